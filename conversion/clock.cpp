@@ -1,0 +1,49 @@
+#include "conversion/clock.h"
+
+#include <ctime>
+
+namespace rangeconv {
+
+LocalDateTime readSystemClock() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+            local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+namespace {
+
+void appendTwoDigits(std::string& s, int value) {
+    value = ((value % 100) + 100) % 100;
+    s += static_cast<char>('0' + value / 10);
+    s += static_cast<char>('0' + value % 10);
+}
+
+} // namespace
+
+std::string dateText(const LocalDateTime& t, char separator) {
+    std::string s;
+    appendTwoDigits(s, t.day);
+    s += separator;
+    appendTwoDigits(s, t.year);
+    s += separator;
+    s += std::to_string(t.year);
+    return s;
+}
+
+std::string timeText(const LocalDateTime& t, char separator) {
+    std::string s;
+    appendTwoDigits(s, t.hour);
+    s += separator;
+    appendTwoDigits(s, t.minute);
+    s += separator;
+    appendTwoDigits(s, t.second);
+    return s;
+}
+
+std::string fileStamp(const LocalDateTime& t) { return dateText(t, '-') + "_" + timeText(t, '-'); }
+
+std::string kmlStamp(const LocalDateTime& t) { return dateText(t, '.') + "_" + timeText(t, ':'); }
+
+} // namespace rangeconv

@@ -1,0 +1,92 @@
+#include "conversion/input_file.h"
+
+#include "conversion/errors.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace rangeconv {
+
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+constexpr char kCtrlZ = 26;
+
+} // namespace
+
+InputFile::InputFile(const std::string& path) : path_(path), buffer_(kChunk, '\0') {
+    file_ = std::fopen(path.c_str(), "rb");
+    if (!file_)
+        throw InputOutputError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+}
+
+InputFile::~InputFile() {
+    if (file_)
+        std::fclose(file_);
+}
+
+void InputFile::failRead() const {
+    throw InputOutputError("Cannot read file \"" + path_ + "\". " + std::strerror(errno));
+}
+
+bool InputFile::fill() {
+    if (atEnd_)
+        return false;
+    pos_ = 0;
+    end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    if (end_ == 0) {
+        if (std::ferror(file_))
+            failRead();
+        atEnd_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool InputFile::eof() {
+    if (pos_ == end_ && !fill())
+        return true;
+    if (buffer_[pos_] == kCtrlZ) {
+        atEnd_ = true;
+        pos_ = end_ = 0;
+        return true;
+    }
+    return false;
+}
+
+std::string InputFile::readLine() {
+    std::string line;
+    readLine(line);
+    return line;
+}
+
+void InputFile::readLine(std::string& line) {
+    line.clear();
+    for (;;) {
+        if (pos_ == end_ && !fill())
+            return;
+        const char* begin = buffer_.data() + pos_;
+        const std::size_t available = end_ - pos_;
+        // Scan for the bytes that need a decision: a line end, a CR to drop, the end marker.
+        std::size_t n = 0;
+        while (n < available && begin[n] != '\n' && begin[n] != '\r' && begin[n] != kCtrlZ)
+            ++n;
+        line.append(begin, n);
+        pos_ += n;
+        if (pos_ == end_)
+            continue;
+        const char c = buffer_[pos_];
+        if (c == '\n') {
+            ++pos_;
+            return;
+        }
+        if (c == kCtrlZ) {
+            atEnd_ = true;
+            pos_ = end_ = 0;
+            return;
+        }
+        ++pos_; // a CR: part of CR LF, or dropped; either way not part of the line
+    }
+}
+
+} // namespace rangeconv

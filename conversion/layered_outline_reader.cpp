@@ -1,0 +1,144 @@
+#include "conversion/layered_outline_reader.h"
+
+#include "conversion/errors.h"
+#include "conversion/input_file.h"
+#include "conversion/kml_layout.h"
+#include "conversion/number_text.h"
+#include "conversion/output_text.h"
+
+#include <utility>
+
+namespace rangeconv {
+
+const std::array<LayerInfo, 5> kLayers = {{
+    {25, "{ Layer 25 = GND to 9999 ft }", "QELM25", "ff0000ff"},
+    {26, "{ Layer 26 = 10000 to 19999 ft }", "QELM26", "ff00aaff"},
+    {27, "{ Layer 27 = 20000 to 29999 ft }", "QELM27", "ffffaa55"},
+    {28, "{ Layer 28 = above 30000 ft }", "QELM28", "ff00ff00"},
+    {29, "{ Layer 29 = all data }", "QELM", "ff00ffff"},
+}};
+
+namespace {
+
+constexpr int kBearings = 360;
+constexpr double kNoData = 440; // sbsplotter's distance for a bearing without reception
+
+// The n characters after the first marker; empty when the marker is missing, which then
+// fails the number rule like any other unusable field.
+std::string_view fieldAfter(std::string_view line, std::string_view marker, std::size_t n) {
+    const std::size_t at = line.find(marker);
+    if (at == std::string_view::npos)
+        return {};
+    return line.substr(at + marker.size(), n);
+}
+
+// Index of the "+" or "-" that starts the signed longitude; a sign in front of the latitude
+// is never the separator.
+std::size_t separatorOf(std::string_view position) {
+    std::size_t at = position.find('+', 1);
+    if (at == std::string_view::npos)
+        at = position.find('-', 1);
+    return at;
+}
+
+} // namespace
+
+std::string kmlNameForOutFile(std::string_view path) {
+    std::string name;
+    name.reserve(path.size());
+    std::size_t i = 0;
+    while (i < path.size()) {
+        if (i + 4 <= path.size() && path[i] == '.' && (path[i + 1] | 0x20) == 'o' &&
+            (path[i + 2] | 0x20) == 'u' && (path[i + 3] | 0x20) == 't') {
+            name += ".kml";
+            i += 4;
+        } else {
+            name += path[i++];
+        }
+    }
+    return name;
+}
+
+LayeredOutlineReader::LayeredOutlineReader(OutputText& out, DataCheckReport report)
+    : out_(out), report_(std::move(report)) {}
+
+std::string LayeredOutlineReader::readCounted(InputFile& in) {
+    std::string line = in.readLine();
+    ++lineNumber_;
+    return line;
+}
+
+void LayeredOutlineReader::write(const LayeredConversion& job) {
+    addKmlHead(out_);
+    out_.add("\t<name>OUT Diagram - " + xmlEscape(job.outputName) + "</name>");
+    for (std::size_t i = 0; i < kLayers.size(); ++i)
+        if (job.ticked[i])
+            addLineStyle(out_, kLayers[i].styleId, kLayers[i].colour);
+    if (job.includeHome)
+        addHomePlacemark(out_, job.airport, job.latText, job.lonText);
+
+    InputFile in(job.path);
+    lineNumber_ = 1;
+    while (!in.eof()) {
+        const std::string line = readCounted(in);
+        for (std::size_t i = 0; i < kLayers.size(); ++i) {
+            if (line != kLayers[i].header)
+                continue;
+            if (job.ticked[i]) {
+                MakePlaceMarkStart(job.airport + " " + line, kLayers[i].styleId.substr(4));
+                ProcessLayer(in);
+                MakePlaceMarkEnd();
+            }
+            break;
+        }
+    }
+    addKmlTail(out_);
+}
+
+void LayeredOutlineReader::MakePlaceMarkStart(std::string_view name,
+                                              std::string_view styleSuffix) {
+    addLineStringStart(out_, name, "#QELM" + std::string(styleSuffix));
+}
+
+void LayeredOutlineReader::MakePlaceMarkEnd() { addLineStringEnd(out_); }
+
+void LayeredOutlineReader::ProcessLayer(InputFile& in) {
+    std::string tuple; // the last position written, repeated for bearings without data
+    readCounted(in);   // the layer's type line
+    for (int k = 0; k < kBearings; ++k) {
+        const std::string comment = readCounted(in);
+        const std::int32_t angle = parseInteger(fieldAfter(comment, "trk=", 3));
+        const double distance = parseDecimal(fieldAfter(comment, "d=", 5));
+        if (distance >= kNoData) {
+            readCounted(in);
+            // Before the first real position there is nothing to repeat; an empty tuple
+            // would be no coordinate at all.
+            if (!tuple.empty())
+                out_.add(tuple);
+            continue;
+        }
+        if (angle != k) {
+            if (report_)
+                report_("Not FOUND ANGLE Data! Need:" + std::to_string(k) +
+                        " Readed:" + std::to_string(angle) +
+                        " in Line:" + std::to_string(lineNumber_) + " : " + comment);
+            return;
+        }
+        if (comment.empty() || comment.front() != '{') {
+            if (report_)
+                report_("BAD Squence! Need { line IN:" + std::to_string(lineNumber_) + " : " +
+                        comment + " ANGLE:" + std::to_string(k));
+            return;
+        }
+        const std::string position = readCounted(in);
+        const std::size_t separator = separatorOf(position);
+        if (separator == std::string::npos)
+            throw ConversionError("'" + position + "' is not a valid position value");
+        const std::string_view text = position;
+        tuple = xmlEscape(text.substr(separator)) + "," + xmlEscape(text.substr(0, separator)) +
+                ",0";
+        out_.add(tuple);
+    }
+}
+
+} // namespace rangeconv
