@@ -1,0 +1,32 @@
+# Sourced by run.sh and test.sh: installs what is missing, then configures and builds.
+# Usage: setup_build BUILD_DIR [extra cmake arguments...]; set NEED_TEST_TOOLS=1 first to
+# also install what the test suite runs.
+
+BUILD_PACKAGES=(cmake make g++ pkg-config)
+TEST_PACKAGES=(googletest libgtest-dev gdal-bin libxml2-utils)
+
+install_missing() {
+    local missing=()
+    local pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
+            missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}"
+}
+
+setup_build() {
+    local build_dir=$1
+    shift
+    local packages=("${BUILD_PACKAGES[@]}")
+    [ "${NEED_TEST_TOOLS:-0}" = 1 ] && packages+=("${TEST_PACKAGES[@]}")
+    install_missing "${packages[@]}"
+    cmake -S "$ROOT" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$build_dir" --parallel "$(nproc)"
+}

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds everything and runs the whole suite. --sanitize builds and runs it once more with
+# the address and undefined-behaviour sanitizers, in a build folder of its own.
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$ROOT/scripts/setup.sh"
+NEED_TEST_TOOLS=1
+
+build_dir="$ROOT/build"
+options=(-DRANGECONV_WERROR=ON -DRANGECONV_BUILD_TESTS=ON)
+if [ "${1:-}" = "--sanitize" ]; then
+    build_dir="$ROOT/build-sanitize"
+    options+=(-DRANGECONV_SANITIZE=ON)
+fi
+
+setup_build "$build_dir" "${options[@]}"
+cd "$build_dir"
+ctest --output-on-failure --parallel "$(nproc)"
