@@ -1,1 +1,146 @@
-int main() { return 0; }
+// rangeconv: the conversions of the window, headless. main is the one error boundary: it
+// maps every failure to an exit status, 1 for a failed conversion, 2 for a usage error.
+
+#include "cli/file_output.h"
+#include "cli/options.h"
+
+#include "conversion/clock.h"
+#include "conversion/cp1252.h"
+#include "conversion/errors.h"
+#include "conversion/layered_outline_reader.h"
+#include "conversion/number_text.h"
+#include "conversion/range_conversion.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rangeconv {
+namespace {
+
+constexpr const char* kStandardOutput = "standard output";
+
+void writeError(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+void report(const std::optional<std::string>& file, std::string_view message) {
+    std::string line = "rangeconv: ";
+    if (file)
+        line.append(*file).append(": ");
+    line.append(message).append("\n");
+    writeError(line);
+}
+
+void printHelp() {
+    const std::string text = usageText();
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+        throw WriteError(kStandardOutput,
+                         std::string("Cannot write: ") + std::strerror(errno ? errno : EIO));
+}
+
+Clock clockFor(const Options& options) {
+    if (options.time)
+        return [t = *options.time] { return t; };
+    return readSystemClock;
+}
+
+// The core works in Windows-1252 bytes; the command line is UTF-8. The input path is opened
+// as given, so it stays as it is.
+Options inCoreEncoding(Options options) {
+    for (std::string* text : {&options.latText, &options.lonText, &options.dir, &options.airport})
+        *text = utf8ToCp1252(*text);
+    return options;
+}
+
+void writeDocument(const Options& options, const HomePosition& home, OutputText& out) {
+    const std::string& latText = options.latText;
+    const std::string& lonText = options.lonText;
+    switch (options.command) {
+    case Command::Kml:
+        writeRangeKml({options.input, home, latText, lonText, options.includeHome},
+                      clockFor(options), out);
+        break;
+    case Command::Outline:
+        writeRangeOutline({options.input, home, latText, lonText, options.includeHome},
+                          options.dir, clockFor(options), out);
+        break;
+    case Command::Layers: {
+        LayeredConversion job;
+        job.path = options.input;
+        job.outputName = utf8ToCp1252(kmlNameForOutFile(options.input));
+        job.ticked = options.layers;
+        job.includeHome = options.includeHome;
+        job.airport = options.airport;
+        job.latText = latText;
+        job.lonText = lonText;
+        const std::optional<std::string> file = options.input;
+        LayeredOutlineReader reader(out,
+                                    [&file](const std::string& message) {
+                                        report(file, cp1252ToUtf8(message));
+                                    });
+        reader.write(job);
+        break;
+    }
+    }
+}
+
+void convert(const Options& options, const HomePosition& home) {
+    const Encoding encoding =
+        options.command == Command::Outline ? Encoding::Bytes : Encoding::Utf8FromCp1252;
+    if (options.outputPath) {
+        ReplacementFile file(*options.outputPath);
+        StreamOutput out(file.stream(), file.target(), encoding);
+        writeDocument(options, home, out);
+        out.flush();
+        file.commit();
+    } else {
+        StreamOutput out(stdout, kStandardOutput, encoding);
+        writeDocument(options, home, out);
+        out.flush();
+    }
+}
+
+} // namespace
+} // namespace rangeconv
+
+int main(int argc, char** argv) {
+    using namespace rangeconv;
+    // Set once the input's conversion begins: its errors are reported after its name.
+    std::optional<std::string> inputName;
+    try {
+        const Options options =
+            inCoreEncoding(parseOptions(std::vector<std::string_view>(argv + 1, argv + argc)));
+        if (options.help) {
+            printHelp();
+            return 0;
+        }
+        // Both are parsed for every command, so a bad one stops it before any output.
+        const HomePosition home{parseDecimal(options.latText), parseDecimal(options.lonText)};
+        inputName = options.input;
+        convert(options, home);
+        return 0;
+    } catch (const UsageError& e) {
+        report(std::nullopt, e.what());
+        writeError(usageSynopsis());
+        writeError("Try 'rangeconv --help' for more information.\n");
+        return 2;
+    } catch (const WriteError& e) {
+        report(e.target(), e.message());
+    } catch (const InputOutputError& e) {
+        report(std::nullopt, e.message()); // it names its file already
+    } catch (const ConversionError& e) {
+        // Quotes an input line or a typed text, both Windows-1252 by now.
+        report(inputName, cp1252ToUtf8(e.message()));
+    } catch (const std::exception& e) {
+        report(inputName, e.what());
+    } catch (...) {
+        report(inputName, "unexpected failure");
+    }
+    return 1;
+}

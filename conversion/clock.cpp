@@ -28,7 +28,10 @@ std::string dateText(const LocalDateTime& t, char separator) {
     s += separator;
     appendTwoDigits(s, t.year);
     s += separator;
-    s += std::to_string(t.year);
+    const std::string year = std::to_string(t.year);
+    if (year.size() < 4)
+        s.append(4 - year.size(), '0');
+    s += year;
     return s;
 }
 

@@ -3,19 +3,34 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace rangeconv {
 
-/// A text that should be a number and is not. The message names the text as read.
-class ConversionError : public std::runtime_error {
+/// An error that ends a conversion. message() keeps the whole text, NUL bytes included,
+/// where what() stops at the first one.
+class Error : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit Error(std::string message)
+        : std::runtime_error(message), message_(std::move(message)) {}
+    const std::string& message() const { return message_; }
+
+  private:
+    std::string message_;
 };
 
-/// An input file that cannot be opened or read, or an output that cannot be written.
-class InputOutputError : public std::runtime_error {
+/// A text that should be a number and is not. The message quotes the text as read, in
+/// Windows-1252 like the input.
+class ConversionError : public Error {
   public:
-    using std::runtime_error::runtime_error;
+    using Error::Error;
+};
+
+/// An input file that cannot be opened or read, or an output that cannot be written. The
+/// message names the file by its path as given.
+class InputOutputError : public Error {
+  public:
+    using Error::Error;
 };
 
 /// Throws "'text' is not a valid integer value".

@@ -1,0 +1,240 @@
+#include "cli/options.h"
+
+#include "conversion/layered_outline_reader.h"
+
+#include <charconv>
+
+namespace rangeconv {
+
+namespace {
+
+constexpr std::string_view kSynopsis =
+    "usage: rangeconv kml    RANGE_FILE [--lat TEXT] [--lon TEXT] [--no-home] [--time T]"
+    " [-o FILE]\n"
+    "       rangeconv out    RANGE_FILE [--lat TEXT] [--lon TEXT] [--no-home] [--dir TEXT]"
+    " [--time T] [-o FILE]\n"
+    "       rangeconv layers OUT_FILE   [--layers LIST] [--airport TEXT] [--lat TEXT]"
+    " [--lon TEXT] [--no-home] [-o FILE]\n";
+
+constexpr std::string_view kDetails =
+    "\n"
+    "kml     RadarBox range file (d012.dat) to a KML document\n"
+    "out     RadarBox range file to an outline file (layer 29)\n"
+    "layers  sbsplotter layered outline file to a KML document, one line string per layer\n"
+    "\n"
+    "  --lat TEXT      home latitude, \".\" as decimal separator (default 48.49279513007906)\n"
+    "  --lon TEXT      home longitude (default 135.06449582576704)\n"
+    "  --no-home       leave out the home placemark or the home note\n"
+    "  --dir TEXT      folder named in the outline's file-name note (default empty)\n"
+    "  --time T        fix the clock at T, YYYY-MM-DDTHH:MM:SS (default: the local clock)\n"
+    "  --layers LIST   layers to convert, comma-separated, 25 to 29; empty for none\n"
+    "                  (default 29)\n"
+    "  --airport TEXT  airport code naming the home and the layers (default UHHH1)\n"
+    "  -o FILE         write FILE, replaced only when the conversion succeeds\n"
+    "                  (default: standard output)\n"
+    "  -h, --help      show this help\n"
+    "\n"
+    "KML is written in UTF-8, the outline in Windows-1252; lines end in CR LF.\n"
+    "Exit status: 0 done, 1 conversion failed, 2 usage error.\n";
+
+enum Allowed : unsigned { InKml = 1, InOutline = 2, InLayers = 4, InAll = 7 };
+
+struct OptionSpec {
+    std::string_view name;
+    bool takesValue;
+    unsigned allowed;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"--lat", true, InAll},
+    {"--lon", true, InAll},
+    {"--no-home", false, InAll},
+    {"--dir", true, InOutline},
+    {"--time", true, InKml | InOutline},
+    {"--layers", true, InLayers},
+    {"--airport", true, InLayers},
+    {"-o", true, InAll},
+};
+
+[[noreturn]] void fail(const std::string& message) {
+    throw UsageError(message);
+}
+
+std::string quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
+
+const OptionSpec* findOption(std::string_view name) {
+    for (const OptionSpec& spec : kOptions)
+        if (spec.name == name)
+            return &spec;
+    return nullptr;
+}
+
+unsigned allowedBit(Command c) {
+    switch (c) {
+    case Command::Kml:
+        return InKml;
+    case Command::Outline:
+        return InOutline;
+    case Command::Layers:
+        return InLayers;
+    }
+    return 0;
+}
+
+Command parseCommand(std::string_view word) {
+    if (word == "kml")
+        return Command::Kml;
+    if (word == "out")
+        return Command::Outline;
+    if (word == "layers")
+        return Command::Layers;
+    fail("unknown command " + quoted(word));
+}
+
+std::array<bool, 5> parseLayers(std::string_view list) {
+    std::array<bool, 5> ticked{};
+    if (list.empty())
+        return ticked;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = list.find(',', start);
+        const std::string_view item = list.substr(start, comma - start);
+        int number = 0;
+        const auto res = std::from_chars(item.data(), item.data() + item.size(), number);
+        if (item.empty() || res.ec != std::errc() || res.ptr != item.data() + item.size() ||
+            item.front() == '+' || number < 25 || number > 29)
+            fail("--layers: " + quoted(item) + " is not a layer 25 to 29");
+        ticked[layerIndex(number)] = true;
+        if (comma == std::string_view::npos)
+            return ticked;
+        start = comma + 1;
+    }
+}
+
+bool readDigits(std::string_view text, std::size_t at, std::size_t count, int& value) {
+    value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+int daysInMonth(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+void apply(Options& options, const OptionSpec& spec, std::string_view value) {
+    const std::string_view name = spec.name;
+    if (name == "--lat")
+        options.latText = value;
+    else if (name == "--lon")
+        options.lonText = value;
+    else if (name == "--no-home")
+        options.includeHome = false;
+    else if (name == "--dir")
+        options.dir = value;
+    else if (name == "--time") {
+        options.time = parseFixedTime(value);
+        if (!options.time)
+            fail("--time: " + quoted(value) + " is not a valid time YYYY-MM-DDTHH:MM:SS");
+    } else if (name == "--layers")
+        options.layers = parseLayers(value);
+    else if (name == "--airport")
+        options.airport = value;
+    else if (name == "-o") {
+        if (value.empty())
+            fail("-o: the output file name is empty");
+        options.outputPath = std::string(value);
+    }
+}
+
+} // namespace
+
+std::string_view usageSynopsis() {
+    return kSynopsis;
+}
+std::string usageText() {
+    return std::string(kSynopsis) + std::string(kDetails);
+}
+
+std::optional<LocalDateTime> parseFixedTime(std::string_view text) {
+    // Positions of the separators in YYYY-MM-DDTHH:MM:SS.
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
+        text[13] != ':' || text[16] != ':')
+        return std::nullopt;
+    LocalDateTime t;
+    if (!readDigits(text, 0, 4, t.year) || !readDigits(text, 5, 2, t.month) ||
+        !readDigits(text, 8, 2, t.day) || !readDigits(text, 11, 2, t.hour) ||
+        !readDigits(text, 14, 2, t.minute) || !readDigits(text, 17, 2, t.second))
+        return std::nullopt;
+    if (t.month < 1 || t.month > 12 || t.day < 1 ||
+        t.day > daysInMonth(t.year, t.month) || t.hour > 23 || t.minute > 59 || t.second > 59)
+        return std::nullopt;
+    return t;
+}
+
+Options parseOptions(const std::vector<std::string_view>& args) {
+    Options options;
+    if (args.empty())
+        fail("missing command");
+    if (args[0] == "-h" || args[0] == "--help") {
+        options.help = true;
+        return options;
+    }
+    options.command = parseCommand(args[0]);
+
+    bool haveInput = false;
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg.front() != '-') {
+            if (haveInput)
+                fail("unexpected argument " + quoted(arg));
+            options.input = arg;
+            haveInput = true;
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "-h" || arg == "--help") {
+            options.help = true;
+            return options;
+        }
+        std::string_view name = arg;
+        std::optional<std::string_view> inlineValue;
+        if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != arg.npos) {
+            name = arg.substr(0, eq);
+            inlineValue = arg.substr(eq + 1);
+        }
+        const OptionSpec* spec = findOption(name);
+        if (!spec)
+            fail("unknown option " + quoted(name));
+        if (!(spec->allowed & allowedBit(options.command)))
+            fail("option " + quoted(name) + " is not valid for command " + quoted(args[0]));
+        std::string_view value;
+        if (spec->takesValue) {
+            if (inlineValue)
+                value = *inlineValue;
+            else if (i + 1 < args.size())
+                value = args[++i];
+            else
+                fail("option " + quoted(name) + " needs a value");
+        } else if (inlineValue) {
+            fail("option " + quoted(name) + " takes no value");
+        }
+        apply(options, *spec, value);
+    }
+    if (!haveInput)
+        fail("missing input file");
+    return options;
+}
+
+} // namespace rangeconv

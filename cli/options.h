@@ -1,0 +1,48 @@
+#pragma once
+
+#include "conversion/clock.h"
+
+#include <array>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rangeconv {
+
+/// A command line that cannot be run; the message says what is wrong with it.
+class UsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class Command { Kml, Outline, Layers };
+
+/// What one run of rangeconv does. Texts are as typed (UTF-8).
+struct Options {
+    bool help = false;
+    Command command = Command::Kml;
+    std::string input;
+    std::string latText = "48.49279513007906";
+    std::string lonText = "135.06449582576704";
+    bool includeHome = true;
+    std::string dir;
+    std::optional<LocalDateTime> time; ///< unset: read the local clock
+    std::array<bool, 5> layers{false, false, false, false, true};
+    std::string airport = "UHHH1";
+    std::optional<std::string> outputPath; ///< unset: standard output
+};
+
+/// Parses the arguments after the program name. Throws UsageError.
+Options parseOptions(const std::vector<std::string_view>& args);
+
+/// "YYYY-MM-DDTHH:MM:SS" with every field in its range; nullopt otherwise.
+std::optional<LocalDateTime> parseFixedTime(std::string_view text);
+
+/// The three command synopses.
+std::string_view usageSynopsis();
+/// The synopses and what every option means, for --help.
+std::string usageText();
+
+} // namespace rangeconv

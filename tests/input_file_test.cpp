@@ -1,0 +1,166 @@
+#include "conversion/errors.h"
+#include "conversion/input_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace rangeconv {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Lines = std::vector<std::string>;
+
+// Each test writes its bytes into a folder of its own, removed afterwards.
+class InputFileTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+        for (char& c : name)
+            if (c == '/')
+                c = '_';
+        dir_ = fs::temp_directory_path() / ("rangeconv_input_" + name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string write(const std::string& bytes) {
+        const fs::path path = dir_ / "input.dat";
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+
+    static Lines readAll(const std::string& path) {
+        InputFile in(path);
+        Lines lines;
+        while (!in.eof())
+            lines.push_back(in.readLine());
+        return lines;
+    }
+
+    fs::path dir_;
+};
+
+struct LineCase {
+    const char* name;
+    std::string bytes;
+    Lines lines;
+};
+
+// Test names carry the row name; the raw bytes of a row say nothing.
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const LineCase kLineCases[] = {
+    {"EmptyFile", "", {}},
+    {"CrLf", "60\r\n120\r\n", {"60", "120"}},
+    {"Lf", "60\n120\n", {"60", "120"}},
+    {"MixedEnds", "1\r\n2\n3\r\n", {"1", "2", "3"}},
+    {"LastLineWithoutEnd", "1\r\n2", {"1", "2"}},
+    {"EmptyLines", "\r\n\n\r\n", {"", "", ""}},
+    {"EmptyLineInside", "1\n\n2\n", {"1", "", "2"}},
+    {"TrailingEmptyLine", "1\r\n\r\n", {"1", ""}},
+    {"LoneCrDropped", "1\r2\r\n", {"12"}},
+    {"LoneCrAtEnd", "12\r", {"12"}},
+    {"CrBeforeCrLf", "1\r\r\n2", {"1", "2"}},
+    {"CtrlZAfterLine",
+     "1\r\n\x1a"
+     "2\r\n",
+     {"1"}},
+    {"CtrlZInsideLine",
+     "12\x1a"
+     "34\r\n5\r\n",
+     {"12"}},
+    {"CtrlZFirst",
+     "\x1a"
+     "1\r\n",
+     {}},
+    {"CtrlZAfterLoneCr", "1\r\x1a\n2", {"1"}},
+    {"NulKept", std::string("a\0b\r\n\0\n", 7), {std::string("a\0b", 3), std::string("\0", 1)}},
+    {"EightBitKept", "\x80\xB0\xE9\xFF\r\n", {"\x80\xB0\xE9\xFF"}},
+    {"BlanksKept", "  120 \r\n", {"  120 "}},
+};
+
+class LineRules : public InputFileTest, public testing::WithParamInterface<LineCase> {};
+
+TEST_P(LineRules, Lines) {
+    EXPECT_EQ(readAll(write(GetParam().bytes)), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineRules, testing::ValuesIn(kLineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InputFileTest, LongLineReadWhole) {
+    const std::string longLine(200'000, '7');
+    EXPECT_EQ(readAll(write("1\r\n" + longLine + "\r\n2")), (Lines{"1", longLine, "2"}));
+}
+
+// Line ends, dropped CRs and the end marker landing on either side of a read buffer's edge.
+TEST_F(InputFileTest, MarkersAroundBufferEdges) {
+    for (std::size_t n : {4095u, 4096u, 8191u, 65534u, 65535u, 65536u, 65537u}) {
+        SCOPED_TRACE(n);
+        const std::string body(n, 'y');
+        EXPECT_EQ(readAll(write(body + "\r\nz")), (Lines{body, "z"}));
+        EXPECT_EQ(readAll(write(body + "\rw\n")), (Lines{body + "w"}));
+        EXPECT_EQ(readAll(write(body + "\x1a" + "after\r\n")), (Lines{body}));
+        EXPECT_EQ(readAll(write(body + "\n\n")), (Lines{body, ""}));
+    }
+}
+
+TEST_F(InputFileTest, ReadAtEndGivesEmptyLine) {
+    InputFile in(write("1\r\n"));
+    ASSERT_FALSE(in.eof());
+    EXPECT_EQ(in.readLine(), "1");
+    EXPECT_TRUE(in.eof());
+    EXPECT_TRUE(in.eof());
+    EXPECT_EQ(in.readLine(), "");
+    EXPECT_TRUE(in.eof());
+}
+
+TEST_F(InputFileTest, EofDoesNotConsume) {
+    InputFile in(write("ab\r\ncd"));
+    EXPECT_FALSE(in.eof());
+    EXPECT_FALSE(in.eof());
+    EXPECT_EQ(in.readLine(), "ab");
+    EXPECT_FALSE(in.eof());
+    EXPECT_EQ(in.readLine(), "cd");
+    EXPECT_TRUE(in.eof());
+}
+
+TEST_F(InputFileTest, ReusedLineIsReplaced) {
+    InputFile in(write("a\r\n\r\nbc"));
+    std::string line = "previous text";
+    in.readLine(line);
+    EXPECT_EQ(line, "a");
+    in.readLine(line);
+    EXPECT_EQ(line, "");
+    in.readLine(line);
+    EXPECT_EQ(line, "bc");
+}
+
+TEST_F(InputFileTest, MissingFile) {
+    const std::string path = (dir_ / "d012.dat").string();
+    EXPECT_THROW(InputFile{path}, InputOutputError);
+}
+
+TEST_F(InputFileTest, UnreadableFile) {
+    // A folder opens on some systems but cannot be read as data.
+    EXPECT_THROW(
+        {
+            InputFile in(dir_.string());
+            while (!in.eof())
+                in.readLine();
+        },
+        InputOutputError);
+}
+
+} // namespace
+} // namespace rangeconv
