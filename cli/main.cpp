@@ -67,8 +67,8 @@ void writeDocument(const Options& options, const HomePosition& home, OutputText&
                       clockFor(options), out);
         break;
     case Command::Outline:
-        writeRangeOutline({options.input, home, latText, lonText, options.includeHome},
-                          options.dir, clockFor(options), out);
+        writeRangeOutline({options.input, home, latText, lonText, options.includeHome}, options.dir,
+                          clockFor(options), out);
         break;
     case Command::Layers: {
         LayeredConversion job;
@@ -80,10 +80,8 @@ void writeDocument(const Options& options, const HomePosition& home, OutputText&
         job.latText = latText;
         job.lonText = lonText;
         const std::optional<std::string> file = options.input;
-        LayeredOutlineReader reader(out,
-                                    [&file](const std::string& message) {
-                                        report(file, cp1252ToUtf8(message));
-                                    });
+        LayeredOutlineReader reader(
+            out, [&file](const std::string& message) { report(file, cp1252ToUtf8(message)); });
         reader.write(job);
         break;
     }

@@ -173,8 +173,8 @@ std::optional<LocalDateTime> parseFixedTime(std::string_view text) {
         !readDigits(text, 8, 2, t.day) || !readDigits(text, 11, 2, t.hour) ||
         !readDigits(text, 14, 2, t.minute) || !readDigits(text, 17, 2, t.second))
         return std::nullopt;
-    if (t.month < 1 || t.month > 12 || t.day < 1 ||
-        t.day > daysInMonth(t.year, t.month) || t.hour > 23 || t.minute > 59 || t.second > 59)
+    if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > daysInMonth(t.year, t.month) ||
+        t.hour > 23 || t.minute > 59 || t.second > 59)
         return std::nullopt;
     return t;
 }

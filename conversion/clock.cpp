@@ -45,8 +45,12 @@ std::string timeText(const LocalDateTime& t, char separator) {
     return s;
 }
 
-std::string fileStamp(const LocalDateTime& t) { return dateText(t, '-') + "_" + timeText(t, '-'); }
+std::string fileStamp(const LocalDateTime& t) {
+    return dateText(t, '-') + "_" + timeText(t, '-');
+}
 
-std::string kmlStamp(const LocalDateTime& t) { return dateText(t, '.') + "_" + timeText(t, ':'); }
+std::string kmlStamp(const LocalDateTime& t) {
+    return dateText(t, '.') + "_" + timeText(t, ':');
+}
 
 } // namespace rangeconv

@@ -95,12 +95,13 @@ void LayeredOutlineReader::write(const LayeredConversion& job) {
     addKmlTail(out_);
 }
 
-void LayeredOutlineReader::MakePlaceMarkStart(std::string_view name,
-                                              std::string_view styleSuffix) {
+void LayeredOutlineReader::MakePlaceMarkStart(std::string_view name, std::string_view styleSuffix) {
     addLineStringStart(out_, name, "#QELM" + std::string(styleSuffix));
 }
 
-void LayeredOutlineReader::MakePlaceMarkEnd() { addLineStringEnd(out_); }
+void LayeredOutlineReader::MakePlaceMarkEnd() {
+    addLineStringEnd(out_);
+}
 
 void LayeredOutlineReader::ProcessLayer(InputFile& in) {
     std::string tuple; // the last position written, repeated for bearings without data
@@ -135,8 +136,8 @@ void LayeredOutlineReader::ProcessLayer(InputFile& in) {
         if (separator == std::string::npos)
             throw ConversionError("'" + position + "' is not a valid position value");
         const std::string_view text = position;
-        tuple = xmlEscape(text.substr(separator)) + "," + xmlEscape(text.substr(0, separator)) +
-                ",0";
+        tuple =
+            xmlEscape(text.substr(separator)) + "," + xmlEscape(text.substr(0, separator)) + ",0";
         out_.add(tuple);
     }
 }

@@ -23,7 +23,9 @@ struct LayerInfo {
 extern const std::array<LayerInfo, 5> kLayers;
 
 /// Index into kLayers for layer numbers 25 to 29.
-constexpr std::size_t layerIndex(int number) { return static_cast<std::size_t>(number - 25); }
+constexpr std::size_t layerIndex(int number) {
+    return static_cast<std::size_t>(number - 25);
+}
 
 struct LayeredConversion {
     std::string path;

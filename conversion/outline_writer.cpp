@@ -8,8 +8,8 @@ namespace rangeconv {
 
 void writeRangeOutline(const RangeConversion& job, std::string_view dir, const Clock& clock,
                        OutputText& out) {
-    out.add("{ Plotfold - RadarBox Diagram Data - converted by " + std::string(kMakerName) +
-            " (" + std::string(kMakerAddress) + ") }");
+    out.add("{ Plotfold - RadarBox Diagram Data - converted by " + std::string(kMakerName) + " (" +
+            std::string(kMakerAddress) + ") }");
     if (job.includeHome)
         out.add("{ Home Latitude=" + job.latText + " Longitude=" + job.lonText + " }");
     out.add("{ " + std::string(dir) + "\\" + fileStamp(clock()) + ".out }");

@@ -39,7 +39,9 @@ std::string outlineCoordText(GeoPoint p) {
     return text;
 }
 
-std::string kmlTupleText(GeoPoint p) { return Num(p.lon) + "," + Num(p.lat) + ",75 "; }
+std::string kmlTupleText(GeoPoint p) {
+    return Num(p.lon) + "," + Num(p.lat) + ",75 ";
+}
 
 void getcoord(OutputText& out, const HomePosition& home, std::int32_t k, std::int32_t d) {
     out.add(outlineCoordText(project(k, d, home)));

@@ -14,7 +14,9 @@ struct StampCase {
     std::string kml;  // dd.yy.yyyy_hh:nn:ss
 };
 
-void PrintTo(const StampCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StampCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // The middle field is the two-digit year: there is no month in these stamps.
 const StampCase kStamps[] = {

@@ -1,6 +1,8 @@
 #include "conversion/errors.h"
 #include "conversion/input_file.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,28 +16,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Lines = std::vector<std::string>;
+using namespace testing_support;
 
 // Each test writes its bytes into a folder of its own, removed afterwards.
 class InputFileTest : public testing::Test {
   protected:
-    void SetUp() override {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        for (char& c : name)
-            if (c == '/')
-                c = '_';
-        dir_ = fs::temp_directory_path() / ("rangeconv_input_" + name);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string write(const std::string& bytes) {
-        const fs::path path = dir_ / "input.dat";
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path.string();
-    }
+    std::string write(const std::string& bytes) { return dir_.write("input.dat", bytes); }
 
     static Lines readAll(const std::string& path) {
         InputFile in(path);
@@ -45,7 +31,7 @@ class InputFileTest : public testing::Test {
         return lines;
     }
 
-    fs::path dir_;
+    ScratchDir dir_{"rangeconv_input"};
 };
 
 struct LineCase {
@@ -147,7 +133,7 @@ TEST_F(InputFileTest, ReusedLineIsReplaced) {
 }
 
 TEST_F(InputFileTest, MissingFile) {
-    const std::string path = (dir_ / "d012.dat").string();
+    const std::string path = (dir_.path() / "d012.dat").string();
     EXPECT_THROW(InputFile{path}, InputOutputError);
 }
 
@@ -155,7 +141,7 @@ TEST_F(InputFileTest, UnreadableFile) {
     // A folder opens on some systems but cannot be read as data.
     EXPECT_THROW(
         {
-            InputFile in(dir_.string());
+            InputFile in(dir_.path().string());
             while (!in.eof())
                 in.readLine();
         },

@@ -2,6 +2,8 @@
 #include "conversion/layered_outline_reader.h"
 #include "conversion/output_text.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Lines = std::vector<std::string>;
+using namespace testing_support;
 
 const std::string kData = RANGECONV_TEST_DATA;
 
@@ -32,28 +34,6 @@ const char* const kHeaders[] = {
 
 const char* header(int layer) {
     return kHeaders[layer - 25];
-}
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-Lines splitLines(const std::string& text) {
-    Lines lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) {
-            ADD_FAILURE() << "text does not end in CR LF: " << text.substr(start);
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
 }
 
 std::string pad3(int k) {
@@ -182,23 +162,7 @@ Lines documentStart(const std::set<int>& ticked, bool home) {
 
 class LayeredReader : public testing::Test {
   protected:
-    void SetUp() override {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        for (char& c : name)
-            if (c == '/')
-                c = '_';
-        dir_ = fs::temp_directory_path() / ("rangeconv_layers_" + name);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string write(const std::string& bytes) {
-        const fs::path path = dir_ / "cover.out";
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path.string();
-    }
+    std::string write(const std::string& bytes) { return dir_.write("cover.out", bytes); }
 
     static LayeredConversion job(const std::string& path, const std::set<int>& ticked,
                                  bool includeHome = false) {
@@ -235,7 +199,7 @@ class LayeredReader : public testing::Test {
         return {};
     }
 
-    fs::path dir_;
+    ScratchDir dir_{"rangeconv_layers"};
     StringOutput out_;
     Lines reports_;
     std::int32_t lineNumber_ = 0;
@@ -490,7 +454,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Broken, testing::ValuesIn(kBroken),
 
 TEST_F(LayeredReader, MissingFileAfterHead) {
     LayeredOutlineReader reader(out_, [this](const std::string& m) { reports_.push_back(m); });
-    EXPECT_THROW(reader.write(job((dir_ / "none.out").string(), {25, 29}, true)), InputOutputError);
+    EXPECT_THROW(reader.write(job((dir_.path() / "none.out").string(), {25, 29}, true)),
+                 InputOutputError);
     EXPECT_EQ(splitLines(out_.text()), documentStart({25, 29}, true));
 }
 

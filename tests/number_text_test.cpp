@@ -298,7 +298,9 @@ const RejectedCase kBadIntegers[] = {
     {"BelowSmallest", "-2147483649"},
     {"FarTooLong", "99999999999999999999"},
     {"EightBit", "12\xB0"},
-    {"EmbeddedNul", std::string("12\0" "3", 4)},
+    {"EmbeddedNul", std::string("12\0"
+                                "3",
+                                4)},
 };
 
 class BadIntegerTest : public testing::TestWithParam<RejectedCase> {};

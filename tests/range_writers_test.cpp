@@ -3,6 +3,8 @@
 #include "conversion/output_text.h"
 #include "conversion/range_conversion.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,33 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Lines = std::vector<std::string>;
+using namespace testing_support;
 
 const std::string kData = RANGECONV_TEST_DATA;
 const std::string kRadarBoxData = R"(C:\Program Files\AirNav Systems\AirNav RadarBox\Data)";
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Splits output text into lines; every line must end in CR LF.
-Lines splitLines(const std::string& text) {
-    Lines lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) {
-            ADD_FAILURE() << "text does not end in CR LF: " << text.substr(start);
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
 
 // The clock ticks one second at every reading, so each reading shows in the text.
 struct TickingClock {
@@ -69,22 +48,9 @@ RangeConversion smallJob(bool includeHome) {
 
 class RangeWriters : public testing::Test {
   protected:
-    void SetUp() override {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("rangeconv_range_" + std::string(info->test_suite_name()) + "_" + info->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    std::string write(const std::string& bytes) { return dir_.write("d012.dat", bytes); }
 
-    std::string write(const std::string& bytes) {
-        const fs::path path = dir_ / "d012.dat";
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path.string();
-    }
-
-    fs::path dir_;
+    ScratchDir dir_{"rangeconv_range"};
     TickingClock ticks_;
     StringOutput out_;
 };
@@ -271,7 +237,7 @@ TEST_F(RangeWriters, TypedTextsEscapedOnlyInKml) {
 
 TEST_F(RangeWriters, MissingFileAfterHead) {
     RangeConversion job = smallJob(true);
-    job.path = (dir_ / "missing" / "d012.dat").string();
+    job.path = (dir_.path() / "missing" / "d012.dat").string();
 
     EXPECT_THROW(writeRangeOutline(job, kRadarBoxData, ticks_.clock(), out_), InputOutputError);
     EXPECT_EQ(splitLines(out_.text()), outlineHead());
