@@ -59,16 +59,15 @@ Options inCoreEncoding(Options options) {
 }
 
 void writeDocument(const Options& options, const HomePosition& home, OutputText& out) {
-    const std::string& latText = options.latText;
-    const std::string& lonText = options.lonText;
     switch (options.command) {
     case Command::Kml:
-        writeRangeKml({options.input, home, latText, lonText, options.includeHome},
+        writeRangeKml({options.input, home, options.latText, options.lonText, options.includeHome},
                       clockFor(options), out);
         break;
     case Command::Outline:
-        writeRangeOutline({options.input, home, latText, lonText, options.includeHome}, options.dir,
-                          clockFor(options), out);
+        writeRangeOutline(
+            {options.input, home, options.latText, options.lonText, options.includeHome},
+            options.dir, clockFor(options), out);
         break;
     case Command::Layers: {
         LayeredConversion job;
@@ -77,8 +76,8 @@ void writeDocument(const Options& options, const HomePosition& home, OutputText&
         job.ticked = options.layers;
         job.includeHome = options.includeHome;
         job.airport = options.airport;
-        job.latText = latText;
-        job.lonText = lonText;
+        job.latText = options.latText;
+        job.lonText = options.lonText;
         const std::optional<std::string> file = options.input;
         LayeredOutlineReader reader(
             out, [&file](const std::string& message) { report(file, cp1252ToUtf8(message)); });

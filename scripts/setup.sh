@@ -2,7 +2,7 @@
 # Usage: setup_build BUILD_DIR [extra cmake arguments...]; set NEED_TEST_TOOLS=1 first to
 # also install what the test suite runs.
 
-BUILD_PACKAGES=(cmake make g++ pkg-config)
+BUILD_PACKAGES=(cmake make g++)
 TEST_PACKAGES=(googletest libgtest-dev gdal-bin libxml2-utils)
 
 install_missing() {
