@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/component.h"
+
+#include <QPushButton>
+
+namespace rangeconv {
+
+/// A push button drawn flat: a face, a one-pixel border, the caption centred.
+class TFlatButton : public QPushButton, public TControl {
+    Q_OBJECT
+  public:
+    TFlatButton(TComponent* owner, QWidget* parent);
+
+    TColor ColorBorder() const { return colorBorder_; }
+    void setColorBorder(TColor color);
+    /// Face while the mouse is over the button or it has the focus.
+    TColor ColorFocused() const { return colorFocused_; }
+    void setColorFocused(TColor color);
+    /// Face while the button is held down.
+    TColor ColorDown() const { return colorDown_; }
+    void setColorDown(TColor color);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    TColor colorBorder_ = clBtnShadow;
+    TColor colorFocused_ = clBtnHighlight;
+    TColor colorDown_ = clBtnShadow;
+};
+
+} // namespace rangeconv

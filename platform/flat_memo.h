@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/component.h"
+
+#include <QPlainTextEdit>
+
+namespace rangeconv {
+
+/// A multi-line editable text area drawn flat, with a vertical scroll bar; long lines wrap
+/// on screen only.
+class TFlatMemo : public QPlainTextEdit, public TControl {
+    Q_OBJECT
+  public:
+    TFlatMemo(TComponent* owner, QWidget* parent);
+
+    TColor ColorBorder() const { return colorBorder_; }
+    void setColorBorder(TColor color);
+
+    /// The whole text as the toolkit's memo holds it: every line break is CR LF, and the
+    /// characters are kept exactly (no space in place of a no-break space).
+    QString Text() const;
+
+  protected:
+    void applyColors() override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void setTabStops();
+
+    TColor colorBorder_ = clBtnShadow;
+};
+
+} // namespace rangeconv

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/dialogs.h"
+#include "platform/shell.h"
+
+#include <QString>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace rangeconv::testing_support {
+
+/// Dialogs that answer from a script and record what they were asked. Each file dialog
+/// takes the next answer: a path, or nothing for cancel; a dialog beyond the script fails
+/// the test and cancels.
+class ScriptedDialogs : public Dialogs {
+  public:
+    std::deque<std::optional<QString>> answers;
+    std::vector<FileDialogRequest> requests;
+    std::vector<QString> messages;
+    std::vector<QString> errors;
+
+    std::optional<QString> chooseFile(QWidget* parent, const FileDialogRequest& request) override;
+    void showMessage(QWidget* parent, const QString& text) override;
+    void showError(QWidget* parent, const QString& text) override;
+};
+
+/// A shell that records the addresses it is asked to open.
+class RecordingShell : public Shell {
+  public:
+    std::vector<QString> opened;
+    void openAddress(const QString& address) override { opened.push_back(address); }
+};
+
+} // namespace rangeconv::testing_support
