@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole suite. --sanitize builds and runs it once more with
-# the address and undefined-behaviour sanitizers, in a build folder of its own.
+# Builds everything and runs the whole suite, the window's tests offscreen; then runs the
+# window's tests once more on a real X server under xvfb-run. --sanitize builds and runs it
+# all with the address and undefined-behaviour sanitizers, in a build folder of its own.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$ROOT/scripts/setup.sh"
@@ -16,3 +17,5 @@ fi
 setup_build "$build_dir" "${options[@]}"
 cd "$build_dir"
 ctest --output-on-failure --parallel "$(nproc)"
+echo "The window's tests on an X server:"
+xvfb-run -a env QT_QPA_PLATFORM=xcb ctest -L gui --output-on-failure

@@ -2,8 +2,10 @@
 # Usage: setup_build BUILD_DIR [extra cmake arguments...]; set NEED_TEST_TOOLS=1 first to
 # also install what the test suite runs.
 
-BUILD_PACKAGES=(cmake make g++)
-TEST_PACKAGES=(googletest libgtest-dev gdal-bin libxml2-utils)
+# The window needs Qt's platform plugins at run time, and draws best with a face that has
+# the metrics its layout was drawn for.
+BUILD_PACKAGES=(cmake make g++ qt6-base-dev libgl-dev qt6-qpa-plugins fonts-liberation)
+TEST_PACKAGES=(googletest libgtest-dev gdal-bin libxml2-utils xvfb xauth)
 
 install_missing() {
     local missing=()
