@@ -4,7 +4,13 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$ROOT/scripts/setup.sh"
-setup_build "$ROOT/build" -DRANGECONV_BUILD_TESTS=OFF >&2
+# The build's progress is kept out of the way of what the program says; a failed build
+# shows it all.
+mkdir -p "$ROOT/build"
+if ! setup_build "$ROOT/build" -DRANGECONV_BUILD_TESTS=OFF >"$ROOT/build/run-build.log" 2>&1; then
+    cat "$ROOT/build/run-build.log" >&2
+    exit 1
+fi
 
 if [ $# -eq 0 ]; then
     exec "$ROOT/build/app/rangeconv-gui"
