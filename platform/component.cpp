@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstring>
 
 namespace rangeconv {
 
@@ -26,7 +27,12 @@ QString TComponent::Name() const { return self_.objectName(); }
 
 void TComponent::setName(const QString& name) { self_.setObjectName(name); }
 
-const char* TComponent::ClassName() const { return self_.metaObject()->className(); }
+const char* TComponent::ClassName() const {
+    // The toolkit knows TLabel, not rangeconv::TLabel.
+    const char* name = self_.metaObject()->className();
+    const char* scope = std::strrchr(name, ':');
+    return scope ? scope + 1 : name;
+}
 
 int TComponent::ComponentIndex() const {
     if (!owner_)

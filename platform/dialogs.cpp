@@ -30,8 +30,8 @@ void QtDialogs::configure(QFileDialog& dialog, const FileDialogRequest& request)
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
     if (!request.title.isEmpty())
         dialog.setWindowTitle(request.title);
-    if (!request.initialDir.isEmpty())
-        dialog.setDirectory(request.initialDir);
+    // Without a folder Qt would start in the one it remembers from an earlier run.
+    dialog.setDirectory(request.initialDir.isEmpty() ? QDir::currentPath() : request.initialDir);
     QStringList filters;
     for (const FileFilter& filter : request.filters)
         filters << QStringLiteral("%1 (%2)").arg(filter.description, filter.pattern);

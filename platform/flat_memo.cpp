@@ -1,5 +1,6 @@
 #include "platform/flat_memo.h"
 
+#include <QMimeData>
 #include <QTextDocument>
 
 namespace rangeconv {
@@ -40,6 +41,16 @@ QString TFlatMemo::Text() const {
     text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
     text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
     return text;
+}
+
+QMimeData* TFlatMemo::createMimeDataFromSelection() const {
+    // Qt's own would put a space in place of a no-break space.
+    QString text = textCursor().selectedText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    auto* data = new QMimeData;
+    data->setText(text);
+    return data;
 }
 
 void TFlatMemo::applyColors() {

@@ -22,6 +22,8 @@ class TFlatMemo : public QPlainTextEdit, public TControl {
 
   protected:
     void applyColors() override;
+    /// Copy and drag carry the selected characters as they are, as plain text.
+    QMimeData* createMimeDataFromSelection() const override;
     void changeEvent(QEvent* event) override;
 
   private:
