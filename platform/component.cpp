@@ -23,9 +23,13 @@ TComponent::~TComponent() {
         std::erase(owner_->components_, this);
 }
 
-QString TComponent::Name() const { return self_.objectName(); }
+QString TComponent::Name() const {
+    return self_.objectName();
+}
 
-void TComponent::setName(const QString& name) { self_.setObjectName(name); }
+void TComponent::setName(const QString& name) {
+    self_.setObjectName(name);
+}
 
 const char* TComponent::ClassName() const {
     // The toolkit knows TLabel, not rangeconv::TLabel.
@@ -128,8 +132,9 @@ void appendTabChain(const QWidget& container, std::vector<QWidget*>& chain) {
         if (control && control->Windowed())
             windowed.push_back(control);
     }
-    std::stable_sort(windowed.begin(), windowed.end(),
-                     [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
+    std::stable_sort(windowed.begin(), windowed.end(), [](const TControl* a, const TControl* b) {
+        return a->TabOrder() < b->TabOrder();
+    });
     for (TControl* control : windowed) {
         QWidget& widget = control->control();
         if (widget.focusPolicy() & Qt::TabFocus)

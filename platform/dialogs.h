@@ -20,11 +20,11 @@ struct FileFilter {
 struct FileDialogRequest {
     enum class Kind { Open, Save };
     Kind kind = Kind::Open;
-    QString title;      ///< empty: the dialog's own
-    QString initialDir; ///< empty: the dialog's default (the working folder)
-    QString fileName;   ///< proposed name, a bare name or a full path
+    QString title;                   ///< empty: the dialog's own
+    QString initialDir;              ///< empty: the dialog's default (the working folder)
+    QString fileName;                ///< proposed name, a bare name or a full path
     std::vector<FileFilter> filters; ///< the first is selected
-    QString defaultExt; ///< without dot; added to a name typed without extension
+    QString defaultExt;              ///< without dot; added to a name typed without extension
     bool fileMustExist = false;
     bool overwritePrompt = false;
 };

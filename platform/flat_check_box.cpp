@@ -55,13 +55,14 @@ void TFlatCheckBox::paintEvent(QPaintEvent*) {
     const QRect caption = rect().adjusted(kCaptionLeft, 0, 0, 0);
     painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
     if (hasFocus()) {
-        const QRect used =
-            painter.boundingRect(caption, Qt::AlignLeft | Qt::AlignVCenter, text());
+        const QRect used = painter.boundingRect(caption, Qt::AlignLeft | Qt::AlignVCenter, text());
         painter.setPen(QPen(toQColor(FontColor()), 1, Qt::DotLine));
         painter.drawRect(used.adjusted(-1, 0, 0, -1).intersected(rect().adjusted(0, 0, -1, -1)));
     }
 }
 
-bool TFlatCheckBox::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+bool TFlatCheckBox::hitButton(const QPoint& pos) const {
+    return rect().contains(pos);
+}
 
 } // namespace rangeconv

@@ -53,9 +53,13 @@ void TFlatHint::setFont(const QFont& font) {
     applyLook();
 }
 
-QWidget& TFlatHint::hintWindow() const { return *window_; }
+QWidget& TFlatHint::hintWindow() const {
+    return *window_;
+}
 
-QString TFlatHint::shownText() const { return window_->text(); }
+QString TFlatHint::shownText() const {
+    return window_->text();
+}
 
 void TFlatHint::applyLook() {
     QPalette palette = window_->palette();

@@ -18,7 +18,9 @@ TForm::TForm(QWidget* parent)
     setColor(clBtnFace);
 }
 
-void TForm::setClientSize(int width, int height) { setFixedSize(width, height); }
+void TForm::setClientSize(int width, int height) {
+    setFixedSize(width, height);
+}
 
 void TForm::applyTabOrder() {
     const std::vector<QWidget*> chain = tabChain(*this);
@@ -26,8 +28,7 @@ void TForm::applyTabOrder() {
         QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
-TLabel::TLabel(TComponent* owner, QWidget* parent)
-    : QLabel(parent), TControl(*this, owner, false) {
+TLabel::TLabel(TComponent* owner, QWidget* parent) : QLabel(parent), TControl(*this, owner, false) {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // Captions are plain text: an "&" or "<" in them is shown as it is.
     setTextFormat(Qt::PlainText);

@@ -19,8 +19,12 @@ std::optional<QString> ScriptedDialogs::chooseFile(QWidget*, const FileDialogReq
     return path;
 }
 
-void ScriptedDialogs::showMessage(QWidget*, const QString& text) { messages.push_back(text); }
+void ScriptedDialogs::showMessage(QWidget*, const QString& text) {
+    messages.push_back(text);
+}
 
-void ScriptedDialogs::showError(QWidget*, const QString& text) { errors.push_back(text); }
+void ScriptedDialogs::showError(QWidget*, const QString& text) {
+    errors.push_back(text);
+}
 
 } // namespace rangeconv::testing_support

@@ -6,7 +6,9 @@
 
 // Read by LeakSanitizer in a sanitizer build: Qt's X11 platform leaves a buffer of the D-Bus
 // library allocated at exit, which is not ours to free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

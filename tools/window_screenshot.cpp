@@ -49,9 +49,8 @@ int main(int argc, char* argv[]) {
     }
     ChooseThenCancel dialogs(QString::fromLocal8Bit(argv[1]));
     NoShell shell;
-    rangeconv::TForm1 form(dialogs, shell, [] {
-        return rangeconv::LocalDateTime{2026, 6, 21, 14, 5, 33};
-    });
+    rangeconv::TForm1 form(dialogs, shell,
+                           [] { return rangeconv::LocalDateTime{2026, 6, 21, 14, 5, 33}; });
     form.show();
     form.btnSelectFileClick();
     QApplication::processEvents();

@@ -28,8 +28,7 @@ const FileFilter kRangeFileFilter{QStringLiteral("RadarBox d012.dat file"),
                                   QStringLiteral("*.dat")};
 const FileFilter kKmlFilter{QStringLiteral("KML files"), QStringLiteral("*.kml")};
 const FileFilter kOutlineFilter{QStringLiteral("Outlines files"), QStringLiteral("*.out")};
-const FileFilter kLayeredFileFilter{QStringLiteral("sbsplotter out file"),
-                                    QStringLiteral("*.out")};
+const FileFilter kLayeredFileFilter{QStringLiteral("sbsplotter out file"), QStringLiteral("*.out")};
 
 } // namespace
 
@@ -60,11 +59,17 @@ void TForm1::btnCopyClick() {
     Memo->copy();
 }
 
-void TForm1::lbl4DblClick() { shell_.openAddress(QString::fromUtf8(kMakerAddress.data())); }
+void TForm1::lbl4DblClick() {
+    shell_.openAddress(QString::fromUtf8(kMakerAddress.data()));
+}
 
-void TForm1::btnSelectFileClick() { runCommand(&TForm1::convertRangeFile); }
+void TForm1::btnSelectFileClick() {
+    runCommand(&TForm1::convertRangeFile);
+}
 
-void TForm1::btnSelOutClick() { runCommand(&TForm1::convertLayeredFile); }
+void TForm1::btnSelOutClick() {
+    runCommand(&TForm1::convertLayeredFile);
+}
 
 void TForm1::runCommand(void (TForm1::*command)()) {
     try {

@@ -53,8 +53,8 @@ void TForm1::createControls() {
     lbl4->setFontStyle(true, true);
     lbl4->setFontColor(clBlue);
     lbl4->setCursor(Qt::PointingHandCursor);
-    lbl4->setHint(QStringLiteral("Double-click to visit the %1 project page")
-                      .arg(fromView(kMakerName)));
+    lbl4->setHint(
+        QStringLiteral("Double-click to visit the %1 project page").arg(fromView(kMakerName)));
     lbl4->setShowHint(true);
 
     lbl5 = make<TLabel>(this, this, "lbl5", {0, 152, 9, 13}, QStringLiteral("3."));
@@ -99,8 +99,8 @@ void TForm1::createControls() {
     lbl7 = make<TLabel>(this, grp1, "lbl7", {12, 92, 61, 13}, QStringLiteral("Airport Code:"));
     lbl7->setFontColor(clGreen);
     lbl1 = make<TLabel>(this, grp1, "lbl1", {12, 114, 30, 13}, QStringLiteral("Town:"));
-    lbl8 = make<TLabel>(this, grp1, "lbl8", {216, 28, 91, 13},
-                        QStringLiteral("\".\" - for decimal"));
+    lbl8 =
+        make<TLabel>(this, grp1, "lbl8", {216, 28, 91, 13}, QStringLiteral("\".\" - for decimal"));
     lbl8->setFontStyle(true, false);
 
     edtLat = make<TFlatEdit>(this, grp1, "edtLat", {104, 14, 97, 19},

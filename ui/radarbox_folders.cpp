@@ -18,7 +18,8 @@ QStringList radarBoxDataFolders() {
     if (prefix.isEmpty())
         prefix = QDir::homePath() + QStringLiteral("/.wine");
     for (char drive : {'c', 'd', 'e', 'f'})
-        folders << prefix + QStringLiteral("/dosdevices/") + QLatin1Char(drive) + QStringLiteral(":/") + inside;
+        folders << prefix + QStringLiteral("/dosdevices/") + QLatin1Char(drive) +
+                       QStringLiteral(":/") + inside;
 #endif
     return folders;
 }

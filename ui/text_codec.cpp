@@ -17,7 +17,9 @@ QString fromCp1252(std::string_view bytes) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-std::string toFileSystemPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string toFileSystemPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
 
 QString errorMessage(const std::exception& error) {
     // Input and output errors name paths, which are in the file system's encoding; the

@@ -5,8 +5,8 @@
 namespace rangeconv {
 
 enum class TextEncoding {
-    Utf8,    ///< KML, as its head declares
-    Cp1252,  ///< the outline's 8-bit text
+    Utf8,   ///< KML, as its head declares
+    Cp1252, ///< the outline's 8-bit text
 };
 
 /// Replaces the file's content with text, with no byte order mark. The text goes to a
