@@ -559,6 +559,26 @@ TEST_P(Layered, WritesTheTickedLayers) {
 INSTANTIATE_TEST_SUITE_P(Cases, Layered, testing::ValuesIn(kLayeredCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Commands, DataCheckMessageShowsOverTheTextConvertedSoFar) {
+    const fs::path input = copy("layered_checks.out");
+    setLayers({25, 28, 29});
+    form_->edtAP->setText("KHAB");
+    std::vector<std::string> shownBehind;
+    dialogs_.onMessage = [&](const QString&) { shownBehind.push_back(memo()); };
+    answer({qs(input), std::nullopt});
+
+    runLayered();
+
+    const std::string final = memo();
+    ASSERT_EQ(shownBehind.size(), 2u);
+    EXPECT_FALSE(shownBehind[0].empty());
+    EXPECT_LT(shownBehind[0].size(), shownBehind[1].size());
+    for (const std::string& text : shownBehind)
+        EXPECT_EQ(final.compare(0, text.size(), text), 0) << "not the start of the document";
+    EXPECT_EQ(final, joined(withDocumentName(golden("layered_checks.kml.golden"),
+                                             kmlNameOf(input))));
+}
+
 // Each layer box selects its own layer: one bearing per layer, tagged with the layer's number.
 
 struct LayerLines {

@@ -21,6 +21,8 @@ std::optional<QString> ScriptedDialogs::chooseFile(QWidget*, const FileDialogReq
 
 void ScriptedDialogs::showMessage(QWidget*, const QString& text) {
     messages.push_back(text);
+    if (onMessage)
+        onMessage(text);
 }
 
 void ScriptedDialogs::showError(QWidget*, const QString& text) {

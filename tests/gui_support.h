@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,8 @@ class ScriptedDialogs : public Dialogs {
     std::vector<FileDialogRequest> requests;
     std::vector<QString> messages;
     std::vector<QString> errors;
+    /// Called as each message box shows, to look at the window behind it.
+    std::function<void(const QString&)> onMessage;
 
     std::optional<QString> chooseFile(QWidget* parent, const FileDialogRequest& request) override;
     void showMessage(QWidget* parent, const QString& text) override;

@@ -144,7 +144,9 @@ void TForm1::convertLayeredFile() {
         job.airport = toCp1252(edtAP->text());
         job.latText = toCp1252(edtLat->text());
         job.lonText = toCp1252(edtLong->text());
-        LayeredOutlineReader reader(out, [this](const std::string& message) {
+        // The lines before a data check are shown behind its message.
+        LayeredOutlineReader reader(out, [this, &out](const std::string& message) {
+            out.flush();
             dialogs_.showMessage(this, fromCp1252(message));
         });
         reader.write(job);
