@@ -575,8 +575,8 @@ TEST_F(Commands, DataCheckMessageShowsOverTheTextConvertedSoFar) {
     EXPECT_LT(shownBehind[0].size(), shownBehind[1].size());
     for (const std::string& text : shownBehind)
         EXPECT_EQ(final.compare(0, text.size(), text), 0) << "not the start of the document";
-    EXPECT_EQ(final, joined(withDocumentName(golden("layered_checks.kml.golden"),
-                                             kmlNameOf(input))));
+    EXPECT_EQ(final,
+              joined(withDocumentName(golden("layered_checks.kml.golden"), kmlNameOf(input))));
 }
 
 // Each layer box selects its own layer: one bearing per layer, tagged with the layer's number.
