@@ -60,7 +60,7 @@ void TForm1::btnCopyClick() {
 }
 
 void TForm1::lbl4DblClick() {
-    shell_.openAddress(QString::fromUtf8(kMakerAddress.data()));
+    shell_.openAddress(fromUtf8(kMakerAddress));
 }
 
 void TForm1::btnSelectFileClick() {

@@ -2,18 +2,15 @@
 #include "ui/Unit1.h"
 
 #include "conversion/maker.h"
+#include "ui/text_codec.h"
 
 namespace rangeconv {
 
 namespace {
 
-QString fromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 /// The maker's address as the credit line shows it: without its scheme.
 QString shownAddress() {
-    QString address = fromView(kMakerAddress);
+    QString address = fromUtf8(kMakerAddress);
     address.remove(QStringLiteral("https://"));
     return address;
 }
@@ -49,12 +46,12 @@ void TForm1::createControls() {
     setClientSize(313, 555);
 
     lbl4 = make<TLabel>(this, this, "lbl4", {24, 542, 250, 13},
-                        fromView(kMakerName) + QStringLiteral(" - ") + shownAddress());
+                        fromUtf8(kMakerName) + QStringLiteral(" - ") + shownAddress());
     lbl4->setFontStyle(true, true);
     lbl4->setFontColor(clBlue);
     lbl4->setCursor(Qt::PointingHandCursor);
     lbl4->setHint(
-        QStringLiteral("Double-click to visit the %1 project page").arg(fromView(kMakerName)));
+        QStringLiteral("Double-click to visit the %1 project page").arg(fromUtf8(kMakerName)));
     lbl4->setShowHint(true);
 
     lbl5 = make<TLabel>(this, this, "lbl5", {0, 152, 9, 13}, QStringLiteral("3."));

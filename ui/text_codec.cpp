@@ -17,6 +17,10 @@ QString fromCp1252(std::string_view bytes) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
+QString fromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 std::string toFileSystemPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }

@@ -12,6 +12,8 @@ namespace rangeconv {
 std::string toCp1252(const QString& text);
 /// 8-bit text from the core or an input file, as characters.
 QString fromCp1252(std::string_view bytes);
+/// UTF-8 text of the program's own, as characters.
+QString fromUtf8(std::string_view text);
 /// A path as the file system takes it.
 std::string toFileSystemPath(const QString& path);
 /// The message of an error that ended a command, whole (NUL bytes included).
