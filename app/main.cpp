@@ -1,6 +1,7 @@
 #include "platform/dialogs.h"
 #include "platform/display.h"
 #include "platform/shell.h"
+#include "settings/FormPersist.h"
 #include "ui/Unit1.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
+    rangeconv::ForceFullPropertyWriting();
     if (!rangeconv::displayAvailable()) {
         std::fputs("rangeconv-gui: no display to open the window on; run it under xvfb-run, "
                    "or convert without a window with rangeconv\n",

@@ -1,5 +1,8 @@
 #include "platform/component.h"
 
+#include "platform/property_types.h"
+#include "platform/writer.h"
+
 #include <QFont>
 #include <QObject>
 #include <QPalette>
@@ -69,8 +72,23 @@ TComponent* TComponent::find(const TComponent& root, const QString& name) {
     return nullptr;
 }
 
+void TComponent::DefineProperties(TWriter& writer) const {
+    if (widget())
+        return;
+    const QPoint at = designPosition_;
+    writer.DefineProperty(
+        "Left", [at](TWriter& w) { w.WriteInteger(at.x()); }, at.x() != 0);
+    writer.DefineProperty(
+        "Top", [at](TWriter& w) { w.WriteInteger(at.y()); }, at.y() != 0);
+}
+
+void TComponent::GetChildren(const std::function<void(const TComponent&)>&,
+                             const TComponent&) const {}
+
 TControl::TControl(QWidget& self, TComponent* owner, bool windowed)
-    : TComponent(self, owner), control_(self), windowed_(windowed) {}
+    : TComponent(self, owner), control_(self),
+      font_([this] { return control_.font(); }, [this] { return fontColor_; }),
+      windowed_(windowed) {}
 
 void TControl::setHint(const QString& hint) {
     hint_ = hint;
@@ -79,6 +97,7 @@ void TControl::setHint(const QString& hint) {
 
 void TControl::setShowHint(bool show) {
     showHint_ = show;
+    parentShowHint_ = false;
     control_.setToolTip(showHint_ ? hint_ : QString());
 }
 
@@ -90,14 +109,104 @@ void TControl::setColor(TColor color) {
 
 void TControl::setFontColor(TColor color) {
     fontColor_ = color;
+    parentFont_ = false;
     applyColors();
 }
 
 void TControl::setFontStyle(bool bold, bool underline) {
+    parentFont_ = false;
     QFont font = control_.font();
     font.setBold(bold);
     font.setUnderline(underline);
     control_.setFont(font);
+}
+
+bool TControl::ParentFont() const {
+    return parentFont_ && !control_.testAttribute(Qt::WA_SetFont);
+}
+
+void TControl::setCtl3D(bool on) {
+    ctl3D_ = on;
+    parentCtl3D_ = false;
+}
+
+bool TControl::ParentBiDiMode() const {
+    return !control_.testAttribute(Qt::WA_SetLayoutDirection);
+}
+
+std::int64_t TControl::BiDiMode() const {
+    return control_.layoutDirection() == Qt::RightToLeft ? types::bdRightToLeft
+                                                         : types::bdLeftToRight;
+}
+
+std::int64_t TControl::Cursor() const {
+    if (!control_.testAttribute(Qt::WA_SetCursor))
+        return types::crDefault;
+    switch (control_.cursor().shape()) {
+    case Qt::BlankCursor:
+        return -1;
+    case Qt::ArrowCursor:
+        return -2;
+    case Qt::CrossCursor:
+        return -3;
+    case Qt::IBeamCursor:
+        return -4;
+    case Qt::SizeBDiagCursor:
+        return -6;
+    case Qt::SizeVerCursor:
+        return -7;
+    case Qt::SizeFDiagCursor:
+        return -8;
+    case Qt::SizeHorCursor:
+        return -9;
+    case Qt::UpArrowCursor:
+        return -10;
+    case Qt::WaitCursor:
+        return -11;
+    case Qt::DragMoveCursor:
+        return -12;
+    case Qt::SplitHCursor:
+        return -14;
+    case Qt::SplitVCursor:
+        return -15;
+    case Qt::ForbiddenCursor:
+        return -18;
+    case Qt::BusyCursor:
+        return -19;
+    case Qt::WhatsThisCursor:
+        return -20;
+    case Qt::PointingHandCursor:
+        return -21;
+    case Qt::SizeAllCursor:
+        return -22;
+    default:
+        return types::crDefault;
+    }
+}
+
+bool TControl::Enabled() const {
+    return !control_.testAttribute(Qt::WA_ForceDisabled);
+}
+
+bool TControl::Visible() const {
+    if (control_.isWindow())
+        return control_.isVisible();
+    // Children are hidden until their window first shows; only an explicit hide counts.
+    return !(control_.testAttribute(Qt::WA_WState_ExplicitShowHide) && control_.isHidden());
+}
+
+bool TControl::TabStop() const {
+    return windowed_ && (control_.focusPolicy() & Qt::TabFocus);
+}
+
+void TControl::forEachChildControl(const std::function<void(const TComponent&)>& proc,
+                                   const TComponent& root) const {
+    for (bool windowed : {false, true})
+        for (const TComponent* owned : root.Components()) {
+            const auto* control = dynamic_cast<const TControl*>(owned);
+            if (control && control->Windowed() == windowed && control->Parent() == this)
+                proc(*control);
+        }
 }
 
 void TControl::setBounds(int left, int top, int width, int height) {

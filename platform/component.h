@@ -1,10 +1,13 @@
 #pragma once
 
 #include "platform/colors.h"
+#include "platform/persistent.h"
+#include "platform/persistent_objects.h"
 
 #include <QPoint>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QObject;
@@ -16,7 +19,7 @@ namespace rangeconv {
 /// The owner lists what it owns in creation order and outlives it; the parent (for
 /// controls) is the container the widget sits in. Qt's object tree still frees the objects;
 /// this model only records who is who.
-class TComponent {
+class TComponent : public TPersistent {
   public:
     /// self is the Qt object this component is; it must be fully built (derive from the Qt
     /// class first). The owner, if any, appends this component to its list.
@@ -53,6 +56,14 @@ class TComponent {
     /// order; the one named name, or null.
     static TComponent* find(const TComponent& root, const QString& name);
 
+    const PropertyList& Properties() const override;
+    /// A non-visual component streams its designer position.
+    void DefineProperties(TWriter& writer) const override;
+    /// The components streamed inside this one when root is streamed: none, except for
+    /// containers.
+    virtual void GetChildren(const std::function<void(const TComponent&)>& proc,
+                             const TComponent& root) const;
+
   private:
     QObject& self_;
     TComponent* owner_;
@@ -71,10 +82,14 @@ class TControl : public TComponent {
 
     QWidget& control() const { return control_; }
 
+    const PropertyList& Properties() const override;
+
     QString Hint() const { return hint_; }
     void setHint(const QString& hint);
     bool ShowHint() const { return showHint_; }
+    /// Also stops taking the parent's setting.
     void setShowHint(bool show);
+    bool ParentShowHint() const { return parentShowHint_; }
 
     /// The face colour; while ParentColor() holds, the parent's shows through.
     TColor Color() const { return color_; }
@@ -82,9 +97,27 @@ class TControl : public TComponent {
     bool ParentColor() const { return parentColor_; }
 
     TColor FontColor() const { return fontColor_; }
+    /// A colour or style of its own: the control no longer takes its parent's font.
     void setFontColor(TColor color);
     /// Bold, underlined and the like, on top of the parent's font.
     void setFontStyle(bool bold, bool underline);
+    bool ParentFont() const;
+    const TFont* Font() const { return &font_; }
+
+    bool Ctl3D() const { return ctl3D_; }
+    bool ParentCtl3D() const { return parentCtl3D_; }
+    void setCtl3D(bool on);
+    bool ParentBiDiMode() const;
+    std::int64_t BiDiMode() const;
+
+    /// The toolkit's cursor number for the control's own cursor (crDefault without one).
+    std::int64_t Cursor() const;
+    /// The control's own enabled and visible states, whatever its parent's.
+    bool Enabled() const;
+    bool Visible() const;
+    bool TabStop() const;
+    TSizeConstraints& Constraints() { return constraints_; }
+    const TSizeConstraints& Constraints() const { return constraints_; }
 
     bool Windowed() const { return windowed_; }
     /// Place in the parent's tab order; -1 for a control without a window.
@@ -98,11 +131,21 @@ class TControl : public TComponent {
     /// Pushes Color and FontColor into the widget's palette; flat controls that paint
     /// themselves read the fields instead.
     virtual void applyColors();
+    /// A container's streamed children: its controls owned by root, those without a
+    /// window of their own first, each group in creation order.
+    void forEachChildControl(const std::function<void(const TComponent&)>& proc,
+                             const TComponent& root) const;
 
   private:
     QWidget& control_;
     QString hint_;
     bool showHint_ = false;
+    bool parentShowHint_ = true;
+    bool parentFont_ = true;
+    bool ctl3D_ = true;
+    bool parentCtl3D_ = true;
+    TFont font_;
+    TSizeConstraints constraints_;
     TColor color_ = clBtnFace;
     bool parentColor_ = true;
     TColor fontColor_ = clWindowText;

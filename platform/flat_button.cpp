@@ -7,9 +7,10 @@
 namespace rangeconv {
 
 TFlatButton::TFlatButton(TComponent* owner, QWidget* parent)
-    : QPushButton(parent), TControl(*this, owner, true) {
+    : QPushButton(parent), TControl(*this, owner, true), glyph_([this] { return icon(); }) {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QPushButton::clicked, this, [this] { fire("OnClick"); });
 }
 
 void TFlatButton::setColorBorder(TColor color) {

@@ -20,6 +20,10 @@ class TFlatButton : public QPushButton, public TControl {
     /// Face while the button is held down.
     TColor ColorDown() const { return colorDown_; }
     void setColorDown(TColor color);
+    /// The picture beside the caption: the button's icon.
+    const TIcon& Glyph() const { return glyph_; }
+
+    const PropertyList& Properties() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -28,6 +32,7 @@ class TFlatButton : public QPushButton, public TControl {
     TColor colorBorder_ = clBtnShadow;
     TColor colorFocused_ = clBtnHighlight;
     TColor colorDown_ = clBtnShadow;
+    TIcon glyph_;
 };
 
 } // namespace rangeconv

@@ -16,6 +16,7 @@ TFlatCheckBox::TFlatCheckBox(TComponent* owner, QWidget* parent)
     : QCheckBox(parent), TControl(*this, owner, true) {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QCheckBox::clicked, this, [this] { fire("OnClick"); });
 }
 
 void TFlatCheckBox::setColorBorder(TColor color) {

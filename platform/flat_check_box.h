@@ -20,6 +20,8 @@ class TFlatCheckBox : public QCheckBox, public TControl {
     TColor ColorFocused() const { return colorFocused_; }
     void setColorFocused(TColor color);
 
+    const PropertyList& Properties() const override;
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     /// The caption is part of the box: a click anywhere on the control toggles it.

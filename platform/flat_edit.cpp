@@ -10,6 +10,12 @@ TFlatEdit::TFlatEdit(TComponent* owner, QWidget* parent)
     : QLineEdit(parent), TControl(*this, owner, true) {
     setFrame(false);
     setTextMargins(2, 1, 2, 1);
+    connect(this, &QLineEdit::textChanged, this, [this] { fire("OnChange"); });
+}
+
+void TFlatEdit::setPasswordChar(QChar shown) {
+    passwordChar_ = shown;
+    setEchoMode(shown.isNull() ? QLineEdit::Normal : QLineEdit::Password);
 }
 
 void TFlatEdit::setColorBorder(TColor color) {

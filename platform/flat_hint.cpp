@@ -29,6 +29,7 @@ class FlatHintWindow : public QLabel {
 
 TFlatHint::TFlatHint(TComponent* owner)
     : QObject(owner ? &owner->object() : nullptr), TComponent(*this, owner),
+      fontView_([this] { return font_; }, [this] { return fontColor_; }),
       window_(std::make_unique<FlatHintWindow>()) {
     font_.setFamily(QStringLiteral("MS Sans Serif"));
     font_.setPixelSize(11);
@@ -64,7 +65,7 @@ QString TFlatHint::shownText() const {
 void TFlatHint::applyLook() {
     QPalette palette = window_->palette();
     palette.setColor(QPalette::Window, toQColor(color_));
-    palette.setColor(QPalette::WindowText, toQColor(clInfoText));
+    palette.setColor(QPalette::WindowText, toQColor(fontColor_));
     window_->setPalette(palette);
     window_->setAutoFillBackground(true);
     window_->setFont(font_);

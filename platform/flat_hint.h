@@ -27,6 +27,9 @@ class TFlatHint : public QObject, public TComponent {
     void setColorBorder(TColor color);
     QFont Font() const { return font_; }
     void setFont(const QFont& font);
+    const TFont& HintFont() const { return fontView_; }
+
+    const PropertyList& Properties() const override;
 
     /// The hint window, shown or hidden; its text is the hint on show.
     QWidget& hintWindow() const;
@@ -41,6 +44,8 @@ class TFlatHint : public QObject, public TComponent {
     TColor color_ = clInfoBk;
     TColor colorBorder_ = clBlack;
     QFont font_;
+    TColor fontColor_ = clInfoText;
+    TFont fontView_;
     std::unique_ptr<FlatHintWindow> window_;
 };
 

@@ -1,12 +1,16 @@
 #include "platform/flat_memo.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QMimeData>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace rangeconv {
 
 TFlatMemo::TFlatMemo(TComponent* owner, QWidget* parent)
-    : QPlainTextEdit(parent), TControl(*this, owner, true) {
+    : QPlainTextEdit(parent), TControl(*this, owner, true),
+      lines_([this] { return DisplayedLines(); }) {
     // A plain frame is drawn in the palette's window-text colour: that is the border.
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
@@ -18,6 +22,29 @@ TFlatMemo::TFlatMemo(TComponent* owner, QWidget* parent)
     setTabChangesFocus(true);
     applyColors();
     setTabStops();
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { fire("OnChange"); });
+}
+
+QStringList TFlatMemo::DisplayedLines() const {
+    QStringList lines;
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        if (!block.next().isValid() && text.isEmpty())
+            break;
+        // Blocks out of sight may not be laid out yet; asking for the size lays them out.
+        layout->blockBoundingRect(block);
+        const QTextLayout* lines_of = block.layout();
+        if (!lines_of || lines_of->lineCount() == 0) {
+            lines << text;
+            continue;
+        }
+        for (int i = 0; i < lines_of->lineCount(); ++i) {
+            const QTextLine line = lines_of->lineAt(i);
+            lines << text.mid(line.textStart(), line.textLength());
+        }
+    }
+    return lines;
 }
 
 void TFlatMemo::setTabStops() {

@@ -19,6 +19,12 @@ class TFlatMemo : public QPlainTextEdit, public TControl {
     /// The whole text as the toolkit's memo holds it: every line break is CR LF, and the
     /// characters are kept exactly (no space in place of a no-break space).
     QString Text() const;
+    /// The lines as the area shows them: a line wider than the area is as many lines as it
+    /// wraps into, cut where it wraps. An empty last line is not one.
+    QStringList DisplayedLines() const;
+    const TStrings& Lines() const { return lines_; }
+
+    const PropertyList& Properties() const override;
 
   protected:
     void applyColors() override;
@@ -30,6 +36,7 @@ class TFlatMemo : public QPlainTextEdit, public TControl {
     void setTabStops();
 
     TColor colorBorder_ = clBtnShadow;
+    TStringsView lines_;
 };
 
 } // namespace rangeconv

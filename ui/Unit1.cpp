@@ -5,6 +5,7 @@
 #include "conversion/number_text.h"
 #include "conversion/range_conversion.h"
 #include "platform/shell.h"
+#include "settings/FormPersist.h"
 #include "ui/memo_output.h"
 #include "ui/radarbox_folders.h"
 #include "ui/text_codec.h"
@@ -39,11 +40,17 @@ TForm1::TForm1(Dialogs& dialogs, Shell& shell, Clock clock)
 }
 
 void TForm1::connectHandlers() {
-    connect(GE, &QCheckBox::clicked, this, &TForm1::GEClick);
-    connect(btnCopy, &QPushButton::clicked, this, &TForm1::btnCopyClick);
-    connect(lbl4, &TLabel::doubleClicked, this, &TForm1::lbl4DblClick);
-    connect(btnSelectFile, &QPushButton::clicked, this, &TForm1::btnSelectFileClick);
-    connect(btnSelOut, &QPushButton::clicked, this, &TForm1::btnSelOutClick);
+    // Handlers are assigned by name, as the window's recorded state names them.
+    setEvent("OnClose", {this, "FormClose"});
+    GE->setEvent("OnClick", {this, "GEClick"});
+    btnCopy->setEvent("OnClick", {this, "btnCopyClick"});
+    lbl4->setEvent("OnDblClick", {this, "lbl4DblClick"});
+    btnSelectFile->setEvent("OnClick", {this, "btnSelectFileClick"});
+    btnSelOut->setEvent("OnClick", {this, "btnSelOutClick"});
+}
+
+void TForm1::FormClose() {
+    SaveAllFormsState();
 }
 
 void TForm1::GEClick() {
@@ -74,11 +81,16 @@ void TForm1::btnSelOutClick() {
 void TForm1::runCommand(void (TForm1::*command)()) {
     try {
         (this->*command)();
-    } catch (const std::bad_alloc&) {
-        erklg1->ShowError(this, QStringLiteral("Out of memory"));
     } catch (const std::exception& error) {
-        erklg1->ShowError(this, errorMessage(error));
+        ShowException(error);
     }
+}
+
+void TForm1::ShowException(const std::exception& error) {
+    if (dynamic_cast<const std::bad_alloc*>(&error))
+        erklg1->ShowError(this, QStringLiteral("Out of memory"));
+    else
+        erklg1->ShowError(this, errorMessage(error));
 }
 
 void TForm1::readHomePosition() {

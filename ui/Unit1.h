@@ -68,6 +68,9 @@ class TForm1 : public TForm {
     /// save dialog's type. Throws InputOutputError when the file cannot be written.
     void SaveMemoToFile(const QString& ext, const FileFilter& filter);
 
+    /// In erklg1's error dialog.
+    void ShowException(const std::exception& error) override;
+
   public slots:
     /// Enables the layered command and its layer boxes while KML is chosen.
     void GEClick();
@@ -77,6 +80,8 @@ class TForm1 : public TForm {
     void btnSelectFileClick();
     /// Layered outline file to KML, then the save dialog.
     void btnSelOutClick();
+    /// Records the state of every window in the settings file.
+    void FormClose();
 
   private:
     void createControls();

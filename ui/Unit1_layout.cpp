@@ -44,6 +44,8 @@ void TForm1::createControls() {
     setFont(face);
     move(580, 152);
     setClientSize(313, 555);
+    setSetting("AutoScroll", false);
+    setSetting("AutoSize", true);
 
     lbl4 = make<TLabel>(this, this, "lbl4", {24, 542, 250, 13},
                         fromUtf8(kMakerName) + QStringLiteral(" - ") + shownAddress());
