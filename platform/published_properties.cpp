@@ -102,6 +102,15 @@ template <typename T> struct Common {
     void parentShowHint() {
         p.boolean("ParentShowHint", [](const T& c) { return c.ParentShowHint(); }).defaults(1);
     }
+    /// ParentBiDiMode, ParentColor, ParentCtl3D (where published), ParentFont, ParentShowHint.
+    void parents(bool withCtl3D) {
+        parentBiDiMode();
+        parentColor();
+        if (withCtl3D)
+            parentCtl3D();
+        parentFont();
+        parentShowHint();
+    }
     void popupMenu() { p.referenceSetting("PopupMenu"); }
     void showHint() {
         p.boolean("ShowHint", [](const T& c) { return c.ShowHint(); }).storedWhen([](const T& c) {
@@ -111,7 +120,8 @@ template <typename T> struct Common {
     void tabOrder() {
         p.integer("TabOrder", [](const T& c) { return c.TabOrder(); }).defaults(-1);
     }
-    void tabStop() {
+    void tabbing() {
+        tabOrder();
         p.boolean("TabStop", [](const T& c) { return c.TabStop(); }).defaults(0);
     }
     void visible() {
@@ -375,10 +385,7 @@ const PropertyList& TLabel::Properties() const {
                 return dynamic_cast<const TComponent*>(l.buddy());
             });
             c.font();
-            c.parentBiDiMode();
-            c.parentColor();
-            c.parentFont();
-            c.parentShowHint();
+            c.parents(false);
             c.popupMenu();
             // A plain-text caption shows "&" as it is.
             p.boolean("ShowAccelChar", [](const TLabel& l) {
@@ -420,15 +427,10 @@ const PropertyList& TGroupBox::Properties() const {
             c.enabled();
             c.font();
             p.boolSetting("ParentBackground", true);
-            c.parentBiDiMode();
-            c.parentColor();
-            c.parentCtl3D();
-            c.parentFont();
-            c.parentShowHint();
+            c.parents(true);
             c.popupMenu();
             c.showHint();
-            c.tabOrder();
-            c.tabStop();
+            c.tabbing();
             c.visible();
             p.events({"OnClick", "OnContextPopup", "OnDblClick", "OnDockDrop", "OnDockOver",
                       "OnDragDrop", "OnDragOver", "OnEndDock", "OnEndDrag", "OnEnter", "OnExit",
@@ -461,14 +463,10 @@ const PropertyList& TFlatButton::Properties() const {
             p.object("Glyph", [](const B& b) { return &b.Glyph(); })
                 .enumSetting("Layout", ButtonLayout, blGlyphLeft)
                 .intSetting("ModalResult", 0);
-            c.parentBiDiMode();
-            c.parentColor();
-            c.parentFont();
-            c.parentShowHint();
+            c.parents(false);
             c.popupMenu();
             c.showHint();
-            c.tabOrder();
-            c.tabStop();
+            c.tabbing();
             c.visible();
             p.events({"OnClick", "OnContextPopup"});
             c.windowedEvents();
@@ -500,19 +498,14 @@ const PropertyList& TFlatEdit::Properties() const {
                       [](const E& e) { return e.maxLength() == 32767 ? 0 : e.maxLength(); })
                 .defaults(0)
                 .boolSetting("OEMConvert", false);
-            c.parentBiDiMode();
-            c.parentColor();
-            c.parentCtl3D();
-            c.parentFont();
-            c.parentShowHint();
+            c.parents(true);
             p.character("PasswordChar", [](const E& e) {
                  return e.PasswordChar().unicode();
              }).defaults(0);
             c.popupMenu();
             p.boolean("ReadOnly", [](const E& e) { return e.isReadOnly(); }).defaults(0);
             c.showHint();
-            c.tabOrder();
-            c.tabStop();
+            c.tabbing();
             p.string("Text", [](const E& e) { return e.text(); });
             c.visible();
             p.events({"OnChange", "OnClick", "OnContextPopup", "OnDblClick"});
@@ -543,11 +536,7 @@ const PropertyList& TFlatMemo::Properties() const {
             p.object("Lines", [](const M& m) { return &m.Lines(); })
                 .intSetting("MaxLength", 0)
                 .boolSetting("OEMConvert", false);
-            c.parentBiDiMode();
-            c.parentColor();
-            c.parentCtl3D();
-            c.parentFont();
-            c.parentShowHint();
+            c.parents(true);
             c.popupMenu();
             p.boolean("ReadOnly", [](const M& m) { return m.isReadOnly(); })
                 .defaults(0)
@@ -562,8 +551,7 @@ const PropertyList& TFlatMemo::Properties() const {
                              })
                 .defaults(ssNone);
             c.showHint();
-            c.tabOrder();
-            c.tabStop();
+            c.tabbing();
             c.visible();
             p.boolSetting("WantReturns", true)
                 .boolean("WantTabs", [](const M& m) { return !m.tabChangesFocus(); })
@@ -600,11 +588,7 @@ const PropertyList& TFlatCheckBox::Properties() const {
             c.drag();
             c.enabled();
             c.font();
-            c.parentBiDiMode();
-            c.parentColor();
-            c.parentCtl3D();
-            c.parentFont();
-            c.parentShowHint();
+            c.parents(true);
             c.popupMenu();
             c.showHint();
             p.enumeration("State", CheckBoxState, [](const X& x) {
@@ -617,8 +601,7 @@ const PropertyList& TFlatCheckBox::Properties() const {
                      return cbUnchecked;
                  }
              }).defaults(cbUnchecked);
-            c.tabOrder();
-            c.tabStop();
+            c.tabbing();
             c.visible();
             p.boolSetting("WordWrap", false).events({"OnClick", "OnContextPopup"});
             c.windowedEvents();
