@@ -3,6 +3,7 @@
 #include "platform/component.h"
 #include "platform/persistent_objects.h"
 
+#include <QMetaMethod>
 #include <QMetaObject>
 
 #include <atomic>
@@ -289,7 +290,9 @@ QByteArray TWriter::methodName(const TMethod& handler) const {
     if (!root_ || handler.receiver != &root_->object())
         return {};
     const QMetaObject* meta = handler.receiver->metaObject();
-    return meta->indexOfMethod(handler.method + "()") >= 0 ? handler.method : QByteArray();
+    const int index = meta->indexOfMethod(handler.method + "()");
+    const bool slot = index >= 0 && meta->method(index).methodType() == QMetaMethod::Slot;
+    return slot ? handler.method : QByteArray();
 }
 
 void TWriter::flushIfFull() {
