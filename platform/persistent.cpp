@@ -27,12 +27,6 @@ Property& PropertyList::add(Property property) {
     return items_.emplace_back(std::move(property));
 }
 
-const Property* PropertyList::find(const QByteArray& name) const {
-    const auto hit = std::find_if(items_.begin(), items_.end(),
-                                  [&](const Property& p) { return p.name == name; });
-    return hit == items_.end() ? nullptr : &*hit;
-}
-
 const PropertyList& TPersistent::Properties() const {
     static const PropertyList none;
     return none;

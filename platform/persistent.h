@@ -83,7 +83,6 @@ class PropertyList {
   public:
     const std::vector<Property>& items() const { return items_; }
     Property& add(Property property);
-    const Property* find(const QByteArray& name) const;
 
   private:
     std::vector<Property> items_;

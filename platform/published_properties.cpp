@@ -321,7 +321,6 @@ const PropertyList& TForm::Properties() const {
             .integer("Height", [](const TForm& f) { return f.frameGeometry().height(); })
             .storedWhen(scrollsOrHasRange)
             .stringSetting("HelpFile")
-            .object("HorzScrollBar", [](const TForm& f) { return &f.HorzScrollBar(); })
             .object("Icon", [](const TForm& f) { return &f.Icon(); })
             .boolSetting("KeyPreview", false)
             .referenceSetting("Menu")
@@ -336,9 +335,9 @@ const PropertyList& TForm::Properties() const {
             .boolSetting("Scaled", true)
             .boolSetting("ScreenSnap", false);
         c.showHint();
-        p.intSetting("SnapBuffer", 10).object("VertScrollBar", [](const TForm& f) {
-            return &f.VertScrollBar();
-        });
+        // HorzScrollBar and VertScrollBar, published here again, keep the scrolling
+        // window's place.
+        p.intSetting("SnapBuffer", 10);
         c.visible();
         p.integer("Width", [](const TForm& f) { return f.frameGeometry().width(); })
             .storedWhen(scrollsOrHasRange)

@@ -52,7 +52,7 @@ bool TWriter::DefaultValueTestDisabled() {
 void TWriter::WriteDescendent(const TComponent& root, const TComponent* ancestor) {
     if (ancestor)
         throw std::logic_error("windows inherited from other windows are not streamed");
-    root_ = lookupRoot_ = &root;
+    root_ = &root;
     encode_.raw(stream::kStreamSignature);
     writeComponent(root);
     flush();
@@ -271,14 +271,14 @@ QByteArray TWriter::referenceTo(const TComponent& component) const {
     const QByteArray name = component.Name().toUtf8();
     if (name.isEmpty())
         return {};
-    if (&component == lookupRoot_)
+    if (&component == root_)
         return "Owner";
     const TComponent* owner = component.Owner();
-    if (owner == lookupRoot_)
+    if (owner == root_)
         return name;
     if (!owner || owner->Name().isEmpty())
         return name + ".Owner";
-    if (ownedThrough(owner, lookupRoot_)) {
+    if (ownedThrough(owner, root_)) {
         const QByteArray outer = referenceTo(*owner);
         return outer.isEmpty() ? QByteArray() : outer + '.' + name;
     }

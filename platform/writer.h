@@ -47,9 +47,6 @@ class TWriter {
     void WriteListEnd();
     void WriteBinary(const QByteArray& bytes);
 
-    const TComponent* Root() const { return root_; }
-    const TComponent* LookupRoot() const { return lookupRoot_; }
-
   private:
     void writeComponent(const TComponent& component);
     void writeProperties(const TPersistent& instance);
@@ -68,8 +65,8 @@ class TWriter {
     std::size_t bufferSize_;
     stream::Encoder encode_;
     QByteArray prefix_;
+    /// The window: the stream's root, and where names are looked up from.
     const TComponent* root_ = nullptr;
-    const TComponent* lookupRoot_ = nullptr;
 };
 
 } // namespace rangeconv
