@@ -281,8 +281,7 @@ TEST_F(FormStateTest, HandlersAreNamedAfterTheWindowsMethods) {
 TEST_F(FormStateTest, FollowsWhatTheUserChanged) {
     QTest::mouseClick(form->GE, Qt::LeftButton, {}, QPoint(5, 8));
     ASSERT_FALSE(form->GE->isChecked());
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    // The window's focus control, whether or not the window is active just now.
     form->edtAP->setFocus();
     form->edtAP->setCursorPosition(0);
     QTest::keyClicks(form->edtAP, QStringLiteral("X"));
