@@ -2,6 +2,7 @@
 
 #include "conversion/errors.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -9,60 +10,36 @@
 
 namespace rangeconv {
 
-std::string Num(double x) {
-    if (x == 0)
-        return "0";
-    if (std::isnan(x))
-        return "NAN";
-    if (std::isinf(x))
-        return x < 0 ? "-INF" : "INF";
-
-    // Correctly rounded to 15 significant digits: "-d.dddddddddddddde+XX".
-    char buf[40];
-    auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
-    std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
-
-    const bool negative = sci.front() == '-';
-    if (negative)
-        sci.remove_prefix(1);
-    const std::size_t ePos = sci.find('e');
-    std::string digits;
-    for (char c : sci.substr(0, ePos))
-        if (c != '.')
-            digits += c;
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
-    int exponent10 = 0;
-    std::string_view expText = sci.substr(ePos + 1);
-    if (expText.front() == '+')
-        expText.remove_prefix(1);
-    std::from_chars(expText.data(), expText.data() + expText.size(), exponent10);
-    const int E = exponent10 + 1; // x = 0.d1d2... * 10^E
-
-    std::string text = negative ? "-" : "";
-    if (E >= -3 && E <= 15) {
-        if (E <= 0) {
-            text += "0.";
-            text.append(static_cast<std::size_t>(-E), '0');
-            text += digits;
-        } else if (digits.size() <= static_cast<std::size_t>(E)) {
-            text += digits;
-            text.append(static_cast<std::size_t>(E) - digits.size(), '0');
-        } else {
-            text.append(digits, 0, static_cast<std::size_t>(E));
-            text += '.';
-            text.append(digits, static_cast<std::size_t>(E));
-        }
-    } else {
-        text += digits[0];
-        if (digits.size() > 1) {
-            text += '.';
-            text.append(digits, 1);
-        }
-        text += 'E';
-        text += std::to_string(E - 1);
+char* writeNum(char* out, double x) {
+    if (x == 0) {
+        *out = '0';
+        return out + 1;
     }
-    return text;
+    if (std::isnan(x))
+        return std::copy_n("NAN", 3, out);
+    if (std::isinf(x))
+        return x < 0 ? std::copy_n("-INF", 4, out) : std::copy_n("INF", 3, out);
+
+    // %.15g's choice between fixed and scientific is the format's, and so are the dropped
+    // trailing zeros; only the exponent is written differently: "5E-5", not "5e-05".
+    char* end = std::to_chars(out, out + kNumMaxChars, x, std::chars_format::general, 15).ptr;
+    char* e = std::find(out, end, 'e');
+    if (e == end)
+        return end;
+    *e++ = 'E';
+    const char* digits = e;
+    if (*digits == '+')
+        ++digits;
+    else if (*digits == '-')
+        *e++ = '-', ++digits;
+    while (digits + 1 < end && *digits == '0')
+        ++digits;
+    return std::copy(digits, static_cast<const char*>(end), e);
+}
+
+std::string Num(double x) {
+    char buf[kNumMaxChars];
+    return std::string(buf, writeNum(buf, x));
 }
 
 namespace {

@@ -18,6 +18,7 @@ void writeRangeOutline(const RangeConversion& job, std::string_view dir, const C
     out.add("{ TYPE=CC - color of diagram line }");
     out.add("$TYPE=29");
 
+    const Projection from(job.home);
     InputFile in(job.path);
     std::string raw;
     std::string comment;
@@ -27,7 +28,7 @@ void writeRangeOutline(const RangeConversion& job, std::string_view dir, const C
         comment.append(raw).append("}");
         // The comment goes out first so that a bad value is left as the last line.
         out.add(comment);
-        getcoord(out, job.home, k, parseInteger(raw));
+        getcoord(out, from, k, parseInteger(raw));
     }
     out.add("-1");
     out.add("{ =============================}");

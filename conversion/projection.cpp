@@ -4,6 +4,7 @@
 #include "conversion/output_text.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace rangeconv {
 
@@ -12,9 +13,32 @@ namespace {
 // pi/180 in extended precision.
 constexpr long double kDegree = 0.017453292519943295769L;
 
+// Both forms are two numbers and at most four more characters.
+using CoordBuffer = char[2 * kNumMaxChars + 8];
+
+std::string_view outlineCoord(GeoPoint p, CoordBuffer& buf) {
+    char* end = writeNum(buf, p.lat);
+    if (p.lon >= 0)
+        *end++ = '+';
+    end = writeNum(end, p.lon);
+    return {buf, static_cast<std::size_t>(end - buf)};
+}
+
+std::string_view kmlTuple(GeoPoint p, CoordBuffer& buf) {
+    char* end = writeNum(buf, p.lon);
+    *end++ = ',';
+    end = writeNum(end, p.lat);
+    std::memcpy(end, ",75 ", 4);
+    return {buf, static_cast<std::size_t>(end + 4 - buf)};
+}
+
 } // namespace
 
-GeoPoint project(std::int32_t k, std::int32_t d, const HomePosition& home) {
+Projection::Projection(const HomePosition& home)
+    : homeLat_(static_cast<long double>(home.lat) * kDegree),
+      homeLon_(static_cast<long double>(home.lon) * kDegree), cosHomeLat_(std::cos(homeLat_)) {}
+
+GeoPoint Projection::at(std::int32_t k, std::int32_t d) const {
     // The casts to double are the roundings the output depends on; the other steps stay in
     // extended precision.
     const long double theta = static_cast<long double>(k) * kDegree;
@@ -23,32 +47,35 @@ GeoPoint project(std::int32_t k, std::int32_t d, const HomePosition& home) {
     const double east = static_cast<double>(distance * std::sin(theta));
     const double dLat = static_cast<double>((north / 60.0L) * kDegree);
     const double eastAngle = static_cast<double>((east / 60.0L) * kDegree);
-    const double dLon =
-        static_cast<double>(eastAngle / std::cos(static_cast<long double>(home.lat) * kDegree));
+    const double dLon = static_cast<double>(eastAngle / cosHomeLat_);
     GeoPoint p;
-    p.lat = static_cast<double>((static_cast<long double>(home.lat) * kDegree + dLat) / kDegree);
-    p.lon = static_cast<double>((static_cast<long double>(home.lon) * kDegree + dLon) / kDegree);
+    p.lat = static_cast<double>((homeLat_ + dLat) / kDegree);
+    p.lon = static_cast<double>((homeLon_ + dLon) / kDegree);
     return p;
 }
 
+GeoPoint project(std::int32_t k, std::int32_t d, const HomePosition& home) {
+    return Projection(home).at(k, d);
+}
+
 std::string outlineCoordText(GeoPoint p) {
-    std::string text = Num(p.lat);
-    if (p.lon >= 0)
-        text += '+';
-    text += Num(p.lon);
-    return text;
+    CoordBuffer buf;
+    return std::string(outlineCoord(p, buf));
 }
 
 std::string kmlTupleText(GeoPoint p) {
-    return Num(p.lon) + "," + Num(p.lat) + ",75 ";
+    CoordBuffer buf;
+    return std::string(kmlTuple(p, buf));
 }
 
-void getcoord(OutputText& out, const HomePosition& home, std::int32_t k, std::int32_t d) {
-    out.add(outlineCoordText(project(k, d, home)));
+void getcoord(OutputText& out, const Projection& from, std::int32_t k, std::int32_t d) {
+    CoordBuffer buf;
+    out.add(outlineCoord(from.at(k, d), buf));
 }
 
-void getGEcoord(OutputText& out, const HomePosition& home, std::int32_t k, std::int32_t d) {
-    out.add(kmlTupleText(project(k, d, home)));
+void getGEcoord(OutputText& out, const Projection& from, std::int32_t k, std::int32_t d) {
+    CoordBuffer buf;
+    out.add(kmlTuple(from.at(k, d), buf));
 }
 
 } // namespace rangeconv

@@ -18,8 +18,22 @@ struct GeoPoint {
     double lon = 0;
 };
 
-/// Flat-earth offset of distance d (nautical miles) at bearing k (degrees from north) from
-/// home, in extended precision with the intermediate roundings to double the format needs.
+/// Flat-earth offsets from one home position, in extended precision with the intermediate
+/// roundings to double the format needs. What depends only on home is worked out once.
+class Projection {
+  public:
+    // Not explicit: wherever a projection is asked for, its home will do.
+    Projection(const HomePosition& home);
+    /// The point at distance d (nautical miles) on bearing k (degrees from north).
+    GeoPoint at(std::int32_t k, std::int32_t d) const;
+
+  private:
+    long double homeLat_; // radians
+    long double homeLon_;
+    long double cosHomeLat_;
+};
+
+/// Projection(home).at(k, d).
 GeoPoint project(std::int32_t k, std::int32_t d, const HomePosition& home);
 
 /// Outline form: "48.9927951300791+135.064495825767".
@@ -28,8 +42,8 @@ std::string outlineCoordText(GeoPoint p);
 std::string kmlTupleText(GeoPoint p);
 
 /// Appends the outline coordinate line for (k, d).
-void getcoord(OutputText& out, const HomePosition& home, std::int32_t k, std::int32_t d);
+void getcoord(OutputText& out, const Projection& from, std::int32_t k, std::int32_t d);
 /// Appends the KML tuple line for (k, d).
-void getGEcoord(OutputText& out, const HomePosition& home, std::int32_t k, std::int32_t d);
+void getGEcoord(OutputText& out, const Projection& from, std::int32_t k, std::int32_t d);
 
 } // namespace rangeconv

@@ -16,11 +16,12 @@ void writeRangeKml(const RangeConversion& job, const Clock& clock, OutputText& o
         addHomePlacemark(out, "Home", job.latText, job.lonText);
     addLineStringStart(out, "Diagram " + kmlStamp(clock()), "#QELM");
 
+    const Projection from(job.home);
     InputFile in(job.path);
     std::string raw;
     for (std::int32_t k = 0; !in.eof(); ++k) {
         in.readLine(raw);
-        getGEcoord(out, job.home, k, parseInteger(raw));
+        getGEcoord(out, from, k, parseInteger(raw));
     }
     addLineStringEnd(out);
     out.add("\t\t</Folder>");

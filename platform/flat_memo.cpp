@@ -1,10 +1,14 @@
 #include "platform/flat_memo.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+
+#include <array>
+#include <limits>
 
 namespace rangeconv {
 
@@ -25,13 +29,58 @@ TFlatMemo::TFlatMemo(TComponent* owner, QWidget* parent)
     connect(this, &QPlainTextEdit::textChanged, this, [this] { fire("OnChange"); });
 }
 
+namespace {
+
+// Tells, without laying a block out, that its text is surely narrower than a line of the
+// area: laying out thousands of blocks is what would make the settings capture slow. Only
+// printable Latin-1 qualifies, whose width is the sum of its characters' advances, give or
+// take kerning; the slack covers that, and anything near the edge is laid out.
+class OneLineCheck {
+  public:
+    /// lineWidth: the width the area's layout gives every line; 0 turns the check off.
+    OneLineCheck(const QFont& font, qreal lineWidth) : lineWidth_(lineWidth) {
+        const QFontMetricsF metrics(font);
+        for (std::size_t c = 0; c < advance_.size(); ++c)
+            advance_[c] = metrics.horizontalAdvance(QChar(static_cast<char16_t>(c)));
+    }
+
+    bool fits(const QString& text) const {
+        qreal width = 0;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u > 0xFF)
+                return false;
+            width += advance_[u];
+        }
+        return width + width / 8 + 2 < lineWidth_;
+    }
+
+  private:
+    std::array<qreal, 256> advance_{};
+    qreal lineWidth_;
+};
+
+} // namespace
+
 QStringList TFlatMemo::DisplayedLines() const {
     QStringList lines;
     QAbstractTextDocumentLayout* layout = document()->documentLayout();
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    // The first block, laid out, tells the width of every line.
+    const QTextBlock first = document()->begin();
+    layout->blockBoundingRect(first);
+    const QTextLayout* firstLines = first.layout();
+    const OneLineCheck oneLine(document()->defaultFont(), firstLines && firstLines->lineCount() > 0
+                                                              ? firstLines->lineAt(0).width()
+                                                              : 0);
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
         const QString text = block.text();
         if (!block.next().isValid() && text.isEmpty())
             break;
+        // Not even asked for its layout: that alone would make one for every block.
+        if (oneLine.fits(text)) {
+            lines << text;
+            continue;
+        }
         // Blocks out of sight may not be laid out yet; asking for the size lays them out.
         layout->blockBoundingRect(block);
         const QTextLayout* lines_of = block.layout();

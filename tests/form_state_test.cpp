@@ -8,7 +8,10 @@
 #include "ui/Unit1.h"
 
 #include <QApplication>
+#include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -385,6 +388,30 @@ TEST_F(FormStateTest, MemoLinesFollowTheAreasOwnWrapping) {
     const QFontMetrics metrics(form->Memo->font());
     for (const QString& piece : shown)
         EXPECT_LE(metrics.horizontalAdvance(piece.trimmed()), form->Memo->viewport()->width());
+}
+
+TEST_F(FormStateTest, LinesOutOfSightWrapAsTheirLayoutWould) {
+    // Lines from one character to twice the area's width, in characters of very different
+    // widths, so that some end just short of the edge and some just past it.
+    const int width = form->Memo->viewport()->width();
+    const QFontMetrics metrics(form->Memo->font());
+    QString text;
+    for (const QString& unit : {QStringLiteral("i"), QStringLiteral("W"), QStringLiteral("0"),
+                               QStringLiteral("m "), QStringLiteral("\u00e9\u00a0"),
+                               QStringLiteral("135.064495825767,48.99,75 ")}) {
+        for (int n = 1; metrics.horizontalAdvance(unit.repeated(n)) < 2 * width; ++n)
+            text += unit.repeated(n) + QLatin1Char('\n');
+    }
+    form->Memo->setPlainText(text);
+    const QStringList withoutLayout = form->Memo->DisplayedLines();
+    QAbstractTextDocumentLayout* layout = form->Memo->document()->documentLayout();
+    int notLaidOut = 0;
+    for (QTextBlock block = form->Memo->document()->begin(); block.isValid(); block = block.next()) {
+        notLaidOut += block.layout()->lineCount() == 0;
+        layout->blockBoundingRect(block);
+    }
+    ASSERT_GT(notLaidOut, 0) << "every line was laid out: nothing was told without a layout";
+    EXPECT_EQ(withoutLayout, form->Memo->DisplayedLines());
 }
 
 TEST_F(FormStateTest, MemoLineLongerThan64StartsAfterALineOfIndentation) {

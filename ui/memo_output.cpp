@@ -5,6 +5,8 @@
 
 #include <QTextCursor>
 
+#include <algorithm>
+
 namespace rangeconv {
 
 MemoOutput::~MemoOutput() {
@@ -22,7 +24,15 @@ void MemoOutput::clear() {
 
 void MemoOutput::add(std::string_view line) {
     // The area keeps lines as blocks; its text puts the CR LF back (TFlatMemo::Text).
-    pending_ += fromCp1252(line);
+    // Windows-1252 is Latin-1 but for bytes 0x80 to 0x9F: most lines need no decoding.
+    const bool latin1 = std::none_of(line.begin(), line.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 0x80 && b <= 0x9F;
+    });
+    if (latin1)
+        pending_ += QLatin1StringView(line.data(), static_cast<qsizetype>(line.size()));
+    else
+        pending_ += fromCp1252(line);
     pending_ += QLatin1Char('\n');
 }
 

@@ -1,0 +1,161 @@
+// The conversion core against a floor loop that does only the work no implementation can
+// skip: read the lines, parse each integer, the extended-precision sine and cosine, two
+// correctly rounded 15-digit numbers, and append the document's bytes.
+
+#include "bench/inputs.h"
+
+#include "conversion/layered_outline_reader.h"
+#include "conversion/output_text.h"
+#include "conversion/range_conversion.h"
+
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace rangeconv::bench {
+namespace {
+
+constexpr std::size_t kRangeLines = 2'000'000;
+constexpr std::size_t kLayeredBlocks = 200;
+constexpr long double kDegree = 0.017453292519943295769L;
+const HomePosition kHome{48.492795, 135.064496};
+
+Clock fixedClock() {
+    return [] { return LocalDateTime{2026, 12, 22, 8, 30, 0}; };
+}
+
+RangeConversion rangeJob(std::size_t lines) {
+    return {rangeFile(lines), kHome, "48.492795", "135.064496", true};
+}
+
+void countLines(benchmark::State& state, std::size_t lines) {
+    state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
+}
+
+enum class Document { Kml, Outline };
+
+void BM_RangeToDocument(benchmark::State& state, Document document) {
+    const std::size_t lines = static_cast<std::size_t>(state.range(0));
+    const RangeConversion job = rangeJob(lines);
+    for (auto _ : state) {
+        StringOutput out;
+        if (document == Document::Kml)
+            writeRangeKml(job, fixedClock(), out);
+        else
+            writeRangeOutline(job, "C:\\RadarBox", fixedClock(), out);
+        benchmark::DoNotOptimize(out.text().data());
+    }
+    countLines(state, lines);
+}
+
+char* appendNumber(char* p, double x) {
+    return std::to_chars(p, p + 32, x, std::chars_format::general, 15).ptr;
+}
+
+// The floor: the same file, the same arithmetic and the same bytes out, with nothing else.
+void BM_Floor(benchmark::State& state, Document document) {
+    const std::size_t lines = static_cast<std::size_t>(state.range(0));
+    const std::string path = rangeFile(lines);
+    const long double homeLat = kHome.lat * kDegree;
+    const long double homeLon = kHome.lon * kDegree;
+    const long double cosHome = std::cos(homeLat);
+    std::string chunk(64 * 1024, '\0');
+    for (auto _ : state) {
+        std::string out;
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file)
+            throw std::runtime_error("cannot open " + path);
+        std::string line;
+        long k = 0;
+        char buf[128];
+        std::size_t n;
+        while ((n = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
+            const char* p = chunk.data();
+            const char* end = p + n;
+            while (p < end) {
+                const char* eol = static_cast<const char*>(std::memchr(p, '\n', end - p));
+                if (!eol) {
+                    line.append(p, end);
+                    break;
+                }
+                line.append(p, eol);
+                p = eol + 1;
+                int d = 0;
+                std::from_chars(line.data(), line.data() + line.size(), d);
+                const long double theta = k * kDegree;
+                const long double north = d * std::cos(theta) / 60 * kDegree;
+                const long double east = d * std::sin(theta) / 60 * kDegree;
+                const double lat = static_cast<double>((homeLat + north) / kDegree);
+                const double lon = static_cast<double>((homeLon + east / cosHome) / kDegree);
+                char* q = buf;
+                if (document == Document::Outline) {
+                    out.append("{               trk=").append(std::to_string(k)).append(" - d= ");
+                    out.append(line, 0, line.size() - 1).append("}\r\n");
+                    q = appendNumber(q, lat);
+                    *q++ = '+';
+                    q = appendNumber(q, lon);
+                } else {
+                    q = appendNumber(q, lon);
+                    *q++ = ',';
+                    q = appendNumber(q, lat);
+                    std::memcpy(q, ",75 ", 4);
+                    q += 4;
+                }
+                *q++ = '\r';
+                *q++ = '\n';
+                out.append(buf, q);
+                line.clear();
+                ++k;
+            }
+        }
+        std::fclose(file);
+        benchmark::DoNotOptimize(out.data());
+    }
+    countLines(state, lines);
+}
+
+void BM_LayeredToKml(benchmark::State& state) {
+    const std::size_t blocks = static_cast<std::size_t>(state.range(0));
+    LayeredConversion job;
+    job.path = layeredFile(blocks);
+    job.outputName = "coverage.kml";
+    job.ticked = {true, true, true, true, true};
+    job.airport = "UHHH";
+    job.latText = "48.492795";
+    job.lonText = "135.064496";
+    for (auto _ : state) {
+        StringOutput out;
+        LayeredOutlineReader reader(out, nullptr);
+        reader.write(job);
+        benchmark::DoNotOptimize(out.text().data());
+    }
+    countLines(state, layeredFileLines(blocks));
+}
+
+BENCHMARK_CAPTURE(BM_RangeToDocument, kml, Document::Kml)
+    ->Arg(kRangeLines)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Floor, kml, Document::Kml)
+    ->Arg(kRangeLines)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_RangeToDocument, outline, Document::Outline)
+    ->Arg(kRangeLines)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Floor, outline, Document::Outline)
+    ->Arg(kRangeLines)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_LayeredToKml)->Arg(kLayeredBlocks)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+} // namespace rangeconv::bench
+
+BENCHMARK_MAIN();

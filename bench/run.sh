@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release, generates their inputs (in bench/out/data, kept for the
+# next run), runs them all and prints one table. Extra arguments go to every benchmark,
+# e.g. --benchmark_repetitions=5.
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$ROOT/scripts/setup.sh"
+BUILD_PACKAGES+=(libbenchmark-dev python3 xvfb xauth libxcb1-dev)
+
+out="$ROOT/bench/out"
+build="$out/build"
+mkdir -p "$out"
+echo "Building the benchmarks (log: $out/build.log)"
+if ! setup_build "$build" -DCMAKE_BUILD_TYPE=Release -DRANGECONV_BUILD_TESTS=OFF \
+    -DRANGECONV_BUILD_BENCH=ON >"$out/build.log" 2>&1; then
+    cat "$out/build.log" >&2
+    exit 1
+fi
+
+export RANGECONV_BENCH_DATA="$out/data"
+args=(--benchmark_repetitions=3 --benchmark_report_aggregates_only=true "$@")
+run() {
+    local name=$1
+    shift
+    echo "Running $name (log: $out/$name.log)"
+    "$@" "$build/bench/$name" "${args[@]}" --benchmark_out="$out/$name.json" \
+        --benchmark_out_format=json >"$out/$name.log" 2>&1 || {
+        cat "$out/$name.log" >&2
+        exit 1
+    }
+}
+run core_bench
+run cli_bench
+run window_bench env QT_QPA_PLATFORM=offscreen
+run startup_bench xvfb-run -a env QT_QPA_PLATFORM=xcb
+echo
+python3 "$ROOT/bench/table.py" "$out"/{core,cli,window,startup}_bench.json

@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""Prints the benchmarks' results as one table: each row a measure, its yardstick from the
+same run where it has one, the ratio and the target. Reads the JSON files Google Benchmark
+wrote; the medians of repeated runs are used where there are any."""
+
+import json
+import sys
+
+
+def load(paths):
+    results = {}
+    for path in paths:
+        with open(path) as f:
+            for b in json.load(f)["benchmarks"]:
+                if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+                    continue
+                name = b.get("run_name", b["name"])
+                if b.get("run_type") == "aggregate" or name not in results:
+                    results[name] = b
+    return results
+
+
+def ms(b):
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+    return b["real_time"] * scale
+
+
+def rate(b):
+    return f"{b['lines/s'] / 1e6:.2f} M lines/s"
+
+
+def main():
+    r = load(sys.argv[1:])
+
+    def get(name):
+        if name not in r:
+            sys.exit(f"table.py: no result for {name}")
+        return r[name]
+
+    rows = []
+
+    def row(measure, result, yardstick="", ratio=None, target=None, higher_is_worse=True):
+        verdict = ""
+        if ratio is not None and target is not None:
+            verdict = "met" if (ratio <= target if higher_is_worse else ratio >= target) else "MISSED"
+        rows.append((measure, result, yardstick,
+                     "" if ratio is None else f"{ratio:.2f}x",
+                     "" if target is None else f"<= {target}x", verdict))
+
+    for doc in ("kml", "outline"):
+        core = get(f"BM_RangeToDocument/{doc}/2000000/real_time")
+        floor = get(f"BM_Floor/{doc}/2000000/real_time")
+        row(f"core, range file to {doc.upper() if doc == 'kml' else doc}, 2,000,000 lines",
+            rate(core), f"floor loop {rate(floor)}", ms(core) / ms(floor), 1.25)
+
+    layered = get("BM_LayeredToKml/200/real_time")
+    row("core, layered file to KML, 200 five-layer blocks", rate(layered))
+
+    for command in ("kml", "out"):
+        big = get(f"BM_Converter/{command}/2000000/manual_time")
+        small = get(f"BM_Converter/{command}/361/manual_time")
+        mid = get(f"BM_Converter/{command}/2000/manual_time")
+        row(f"rangeconv {command}, 2,000,000 lines",
+            f"{ms(big):.0f} ms, peak {big['peak_rss_MiB']:.1f} MiB")
+        row(f"rangeconv {command}, 361 lines",
+            f"{ms(small):.1f} ms, peak {small['peak_rss_MiB']:.1f} MiB")
+        growth = big["peak_rss_MiB"] - mid["peak_rss_MiB"]
+        rows.append((f"rangeconv {command}, peak memory 2,000,000 against 2,000 lines",
+                     f"{big['peak_rss_MiB']:.1f} MiB", f"{mid['peak_rss_MiB']:.1f} MiB",
+                     f"+{growth:.1f} MiB", "<= +2 MiB", "met" if growth <= 2 else "MISSED"))
+
+    for lines, target in ((360, None), (100000, 3)):
+        window = get(f"BM_WindowRangeToKml/{lines}/real_time")
+        core = get(f"BM_CoreRangeToKml/{lines}/real_time")
+        row(f"window, range file to KML shown, {lines:,} lines", f"{ms(window):.1f} ms",
+            f"core into a string {ms(core):.1f} ms", ms(window) / ms(core), target)
+
+    capture = get("BM_CaptureAtClose/10000/real_time")
+    zlib = get("BM_ZlibMemoText/10000/real_time")
+    row("window, settings capture at close, 10,000-line text area", f"{ms(capture):.1f} ms",
+        f"zlib on the text alone {ms(zlib):.1f} ms", ms(capture) / ms(zlib), 2)
+
+    start = get("BM_StartUp/window/manual_time")
+    bare = get("BM_StartUp/bare_qt_window/manual_time")
+    row("window, start-up to the first shown window", f"{ms(start):.1f} ms",
+        f"bare Qt window {ms(bare):.1f} ms", ms(start) / ms(bare), 1.2)
+
+    header = ("Measure", "Result", "Yardstick (same run)", "Ratio", "Target", "Verdict")
+    widths = [max(len(str(x[i])) for x in rows + [header]) for i in range(len(header))]
+    line = lambda cells: "| " + " | ".join(str(c).ljust(w) for c, w in zip(cells, widths)) + " |"
+    print(line(header))
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for cells in rows:
+        print(line(cells))
+
+
+if __name__ == "__main__":
+    main()
