@@ -7,12 +7,12 @@
 #include "test_support.h"
 #include "ui/Unit1.h"
 
-#include <QApplication>
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QFontMetrics>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -396,9 +396,9 @@ TEST_F(FormStateTest, LinesOutOfSightWrapAsTheirLayoutWould) {
     const int width = form->Memo->viewport()->width();
     const QFontMetrics metrics(form->Memo->font());
     QString text;
-    for (const QString& unit : {QStringLiteral("i"), QStringLiteral("W"), QStringLiteral("0"),
-                               QStringLiteral("m "), QStringLiteral("\u00e9\u00a0"),
-                               QStringLiteral("135.064495825767,48.99,75 ")}) {
+    for (const QString& unit :
+         {QStringLiteral("i"), QStringLiteral("W"), QStringLiteral("0"), QStringLiteral("m "),
+          QStringLiteral("\u00e9\u00a0"), QStringLiteral("135.064495825767,48.99,75 ")}) {
         for (int n = 1; metrics.horizontalAdvance(unit.repeated(n)) < 2 * width; ++n)
             text += unit.repeated(n) + QLatin1Char('\n');
     }
@@ -406,7 +406,8 @@ TEST_F(FormStateTest, LinesOutOfSightWrapAsTheirLayoutWould) {
     const QStringList withoutLayout = form->Memo->DisplayedLines();
     QAbstractTextDocumentLayout* layout = form->Memo->document()->documentLayout();
     int notLaidOut = 0;
-    for (QTextBlock block = form->Memo->document()->begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = form->Memo->document()->begin(); block.isValid();
+         block = block.next()) {
         notLaidOut += block.layout()->lineCount() == 0;
         layout->blockBoundingRect(block);
     }
