@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,9 +34,17 @@ class InputOutputError : public Error {
     using Error::Error;
 };
 
-/// Throws "'text' is not a valid integer value".
+/// A line of an input file may be of any length, and a message ends up in a dialog or on a
+/// terminal: messages quote at most this many bytes of it.
+inline constexpr std::size_t kQuoteLimit = 255;
+
+/// The text as it goes into a message: unchanged up to kQuoteLimit bytes, otherwise its first
+/// kQuoteLimit bytes followed by "...".
+std::string messageExcerpt(std::string_view text);
+
+/// Throws "'text' is not a valid integer value", the text bounded by messageExcerpt.
 [[noreturn]] void throwNotInteger(std::string_view text);
-/// Throws "'text' is not a valid floating point value".
+/// Throws "'text' is not a valid floating point value", likewise.
 [[noreturn]] void throwNotFloat(std::string_view text);
 
 } // namespace rangeconv

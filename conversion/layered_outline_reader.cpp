@@ -120,21 +120,22 @@ void LayeredOutlineReader::ProcessLayer(InputFile& in) {
         }
         if (angle != k) {
             if (report_)
-                report_("Not FOUND ANGLE Data! Need:" + std::to_string(k) +
-                        " Readed:" + std::to_string(angle) +
-                        " in Line:" + std::to_string(lineNumber_) + " : " + comment);
+                report_("Not FOUND ANGLE Data! Need:" + std::to_string(k) + " Readed:" +
+                        std::to_string(angle) + " in Line:" + std::to_string(lineNumber_) + " : " +
+                        messageExcerpt(comment));
             return;
         }
         if (comment.empty() || comment.front() != '{') {
             if (report_)
                 report_("BAD Squence! Need { line IN:" + std::to_string(lineNumber_) + " : " +
-                        comment + " ANGLE:" + std::to_string(k));
+                        messageExcerpt(comment) + " ANGLE:" + std::to_string(k));
             return;
         }
         const std::string position = readCounted(in);
         const std::size_t separator = separatorOf(position);
         if (separator == std::string::npos)
-            throw ConversionError("'" + position + "' is not a valid position value");
+            throw ConversionError("'" + messageExcerpt(position) +
+                                  "' is not a valid position value");
         const std::string_view text = position;
         tuple =
             xmlEscape(text.substr(separator)) + "," + xmlEscape(text.substr(0, separator)) + ",0";
