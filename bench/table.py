@@ -72,8 +72,11 @@ def main():
     for lines, target in ((360, None), (100000, 3)):
         window = get(f"BM_WindowRangeToKml/{lines}/real_time")
         core = get(f"BM_CoreRangeToKml/{lines}/real_time")
+        qt = get(f"BM_QtShowsText/{lines}/real_time")
         row(f"window, range file to KML shown, {lines:,} lines", f"{ms(window):.1f} ms",
             f"core into a string {ms(core):.1f} ms", ms(window) / ms(core), target)
+        row("  the same, against the core plus Qt showing the text alone", f"{ms(window):.1f} ms",
+            f"{ms(core):.1f} + {ms(qt):.1f} ms", ms(window) / (ms(core) + ms(qt)))
 
     capture = get("BM_CaptureAtClose/10000/real_time")
     zlib = get("BM_ZlibMemoText/10000/real_time")

@@ -12,6 +12,7 @@
 #include "ui/Unit1.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -97,6 +98,32 @@ void BM_CoreRangeToKml(benchmark::State& state) {
     countLines(state);
 }
 
+// What Qt alone needs to show the same document: a plain text area of the same size given
+// the whole text at once, then drawn.
+void BM_QtShowsText(benchmark::State& state) {
+    const RangeConversion job{rangeFile(static_cast<std::size_t>(state.range(0))), kHome,
+                              "48.49279513007906", "135.06449582576704", true};
+    StringOutput out;
+    writeRangeKml(job, fixedTime, out);
+    QString text = QString::fromLatin1(out.text());
+    text.remove(QLatin1Char('\r'));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto area = std::make_unique<QPlainTextEdit>();
+        area->resize(313, 135);
+        area->show();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        area->setPlainText(text);
+        area->viewport()->repaint();
+        QApplication::processEvents();
+        state.PauseTiming();
+        area.reset();
+        state.ResumeTiming();
+    }
+    countLines(state);
+}
+
 // The window as the user leaves it after converting a range file of that many lines.
 std::unique_ptr<ShownWindow> windowAfterConversion(std::size_t lines) {
     auto window = std::make_unique<ShownWindow>();
@@ -140,6 +167,7 @@ BENCHMARK(BM_WindowRangeToKml)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_CoreRangeToKml)->Arg(360)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QtShowsText)->Arg(360)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CaptureAtClose)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZlibMemoText)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
