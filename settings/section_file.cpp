@@ -330,8 +330,14 @@ bool TSectionFile::SaveToDisk() {
 bool TSectionFile::LoadFromFile(const fs::path& file) {
     try {
         std::string packed;
-        if (!readWholeFile(file, packed))
-            return false;
+        return readWholeFile(file, packed) && LoadFromBytes(packed);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TSectionFile::LoadFromBytes(std::string_view packed) {
+    try {
         std::string text;
         DecompressStream(packed, text);
         FromLines(splitText(text));

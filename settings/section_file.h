@@ -48,6 +48,9 @@ class TSectionFile {
     bool SaveToDisk();
     /// Missing, unreadable or undecompressable file: false and the store stays as it was.
     bool LoadFromFile(const std::filesystem::path& file);
+    /// Loads the bytes of a whole settings file; undecompressable bytes: false and the store
+    /// stays as it was. Never throws.
+    bool LoadFromBytes(std::string_view packed);
     /// Replaces the file only once the new one is completely written; on failure the old file
     /// stays as it was and false is returned.
     bool SaveToFile(const std::filesystem::path& file);

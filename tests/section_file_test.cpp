@@ -301,6 +301,31 @@ TEST(SectionStreamTest, BadStreamsThrowAndLeaveTheDestination) {
     }
 }
 
+TEST(SectionBytesTest, LoadFromBytesReplacesTheStoreOnlyWhenTheBytesDecompress) {
+    const std::string good = readBytes(kDataDir + "forms.ini");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool loads;
+        Sections expected;
+    };
+    const Case cases[] = {
+        {"the settings file", good, true, kFormsSections},
+        {"a stream cut inside the second section", good.substr(0, 120), true,
+         Sections{kFormsSections[0], {"Form2", {"object Form2: TForm2", "  Caption"}}}},
+        {"no bytes", "", true, {}},
+        {"plain text", kFormsText, false, kSentinel},
+        {"a flipped checksum byte", good.substr(0, good.size() - 1) + "\x7f", false, kSentinel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSectionFile store;
+        fillWithSentinel(store);
+        EXPECT_EQ(store.LoadFromBytes(c.bytes), c.loads);
+        EXPECT_EQ(store.Sections(), c.expected);
+    }
+}
+
 class SectionFileTest : public testing::Test {
   protected:
     ScratchDir scratch{"section_file"};

@@ -1,0 +1,184 @@
+#include "fuzz/fuzz_cases.h"
+
+#include "conversion/errors.h"
+#include "conversion/layered_outline_reader.h"
+#include "conversion/output_text.h"
+#include "conversion/range_conversion.h"
+#include "platform/object_text.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <unistd.h>
+
+namespace rangeconv::fuzzing {
+
+namespace {
+
+void require(bool holds, const char* what) {
+    if (holds)
+        return;
+    std::fprintf(stderr, "fuzz case: %s\n", what);
+    std::abort();
+}
+
+// The readers take a path, so every input goes through one file of this process's own,
+// rewritten for each input and removed at exit.
+class ScratchFile {
+  public:
+    ScratchFile() {
+        const char* folder = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(folder && *folder ? folder : "/tmp") + "/rangeconv-fuzz-XXXXXX";
+        const int fd = ::mkstemp(pattern.data());
+        require(fd >= 0, "cannot make the scratch file");
+        ::close(fd);
+        path_ = pattern;
+    }
+    ~ScratchFile() { ::unlink(path_.c_str()); }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    const std::string& write(std::string_view bytes) const {
+        std::FILE* file = std::fopen(path_.c_str(), "wb");
+        require(file != nullptr, "cannot open the scratch file");
+        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        require(std::fclose(file) == 0 && written, "cannot write the scratch file");
+        return path_;
+    }
+
+  private:
+    std::string path_;
+};
+
+const std::string& scratchWith(std::string_view bytes) {
+    static const ScratchFile scratch;
+    return scratch.write(bytes);
+}
+
+ConversionOutcome convert(const std::function<void(OutputText&)>& conversion) {
+    StringOutput out;
+    ConversionOutcome outcome;
+    try {
+        conversion(out);
+    } catch (const ConversionError& error) {
+        outcome.error = error.message();
+    } catch (const InputOutputError& error) {
+        outcome.error = error.message();
+    }
+    outcome.text = out.text();
+    return outcome;
+}
+
+LocalDateTime fixedTime() {
+    return {2024, 3, 9, 7, 5, 2};
+}
+
+const SectionLines kSentinelLines = {"kept"};
+
+std::string savedText(const TSectionFile& store) {
+    SectionLines lines;
+    store.ToLines(lines);
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+// A load of packed into a store holding a sentinel section, and the store's saved form
+// loaded once more.
+SectionOutcome loadAndSaveAgain(std::string_view packed) {
+    SectionOutcome outcome;
+    TSectionFile store;
+    store.SetSection("Sentinel", &kSentinelLines);
+    const std::vector<TSectionFile::Section> before = store.Sections();
+    outcome.loaded = store.LoadFromBytes(packed);
+    if (!outcome.loaded) {
+        require(store.Sections() == before, "a failed load changed the store");
+        return outcome;
+    }
+    outcome.sections = store.Sections();
+    // What a load keeps is what a save writes back: trimmed names, and lines that are
+    // neither empty, nor comments, nor headers.
+    std::string saved;
+    TSectionFile::CompressStream(savedText(store), saved);
+    TSectionFile reloaded;
+    require(reloaded.LoadFromBytes(saved), "the saved form does not load");
+    require(reloaded.Sections() == store.Sections(), "the saved form loads differently");
+    return outcome;
+}
+
+} // namespace
+
+RangeOutcome runRangeCase(std::string_view bytes) {
+    RangeConversion job;
+    job.path = scratchWith(bytes);
+    job.home = {50.0379, 8.5622};
+    job.latText = "50.0379";
+    job.lonText = "8.5622";
+    const Clock clock = fixedTime;
+
+    RangeOutcome outcome;
+    outcome.kml = convert([&](OutputText& out) { writeRangeKml(job, clock, out); });
+    outcome.outline =
+        convert([&](OutputText& out) { writeRangeOutline(job, "C:\\Ranges", clock, out); });
+    // Both read the same lines by the same rule.
+    require(outcome.kml.error == outcome.outline.error, "the two writers disagree");
+    return outcome;
+}
+
+LayeredOutcome runLayeredCase(std::string_view bytes) {
+    LayeredOutcome outcome;
+    LayeredConversion job;
+    if (!bytes.empty()) {
+        const auto choice = static_cast<unsigned char>(bytes.front());
+        bytes.remove_prefix(1);
+        for (std::size_t i = 0; i < job.ticked.size(); ++i)
+            job.ticked[i] = (choice >> i) & 1;
+        job.includeHome = (choice >> 5) & 1;
+    }
+    outcome.ticked = job.ticked;
+    job.path = scratchWith(bytes);
+    job.outputName = "EDDF.kml";
+    job.airport = "EDDF";
+    job.latText = "50.0379";
+    job.lonText = "8.5622";
+
+    outcome.kml = convert([&](OutputText& out) {
+        LayeredOutlineReader reader(
+            out, [&](const std::string& message) { outcome.reports.push_back(message); });
+        reader.write(job);
+    });
+    return outcome;
+}
+
+SectionOutcome runSectionCase(std::string_view bytes) {
+    SectionOutcome outcome = loadAndSaveAgain(bytes);
+
+    // The bytes taken as settings text, so that the line rules see any text at all, not
+    // only what survives zlib's checks; a stream of our own always loads.
+    std::string packed;
+    TSectionFile::CompressStream(bytes, packed);
+    std::string text;
+    TSectionFile::DecompressStream(packed, text);
+    require(text == bytes, "a compressed text decompresses differently");
+    require(loadAndSaveAgain(packed).loaded, "a compressed text does not load");
+    return outcome;
+}
+
+TextFormOutcome runTextFormCase(std::string_view bytes) {
+    TextFormOutcome outcome;
+    try {
+        ObjectBinaryToText(bytes, outcome.text);
+    } catch (const StreamFormatError& error) {
+        outcome.error = error.what();
+        return outcome;
+    }
+    require(outcome.text.starts_with("object ") && outcome.text.ends_with("end\r\n"),
+            "the text form is not one whole object");
+    return outcome;
+}
+
+} // namespace rangeconv::fuzzing

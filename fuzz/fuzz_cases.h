@@ -1,0 +1,59 @@
+#pragma once
+
+#include "settings/section_file.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One input of each fuzzer, run the way the fuzzer runs it. Outcomes the code promises (a
+// finished document or the error it documents) come back as values; a broken promise
+// (writers that disagree, a store changed by a failed load, a round trip that gives something
+// else) prints what broke and aborts, which is what a fuzzer and a test both notice. Any
+// other exception escapes.
+namespace rangeconv::fuzzing {
+
+/// A conversion that ran: the text written and, when it stopped early, the message of its
+/// ConversionError or InputOutputError.
+struct ConversionOutcome {
+    std::string text;
+    std::optional<std::string> error;
+};
+
+/// Both range writers on bytes as the range file, with a fixed clock and home. Aborts unless
+/// they agree on the error.
+struct RangeOutcome {
+    ConversionOutcome kml;
+    ConversionOutcome outline;
+};
+RangeOutcome runRangeCase(std::string_view bytes);
+
+/// The layered outline reader. The first byte, when there is one, picks the ticked layers
+/// (bits 0 to 4 for layers 25 to 29) and the home placemark (bit 5); the rest is the file.
+struct LayeredOutcome {
+    std::array<bool, 5> ticked{};
+    ConversionOutcome kml;
+    std::vector<std::string> reports;
+};
+LayeredOutcome runLayeredCase(std::string_view bytes);
+
+/// A settings store loaded from bytes: false when they do not decompress. The bytes are also
+/// compressed and loaded as settings text. Aborts when a failed load touched the store, when
+/// a loaded store does not come back the same through its own saved form, or when the
+/// compressed bytes do not decompress to themselves or do not load.
+struct SectionOutcome {
+    bool loaded = false;
+    std::vector<TSectionFile::Section> sections; ///< what the load gave; empty when it failed
+};
+SectionOutcome runSectionCase(std::string_view bytes);
+
+/// The text form of bytes: the text, or the StreamFormatError's message.
+struct TextFormOutcome {
+    std::string text;
+    std::optional<std::string> error;
+};
+TextFormOutcome runTextFormCase(std::string_view bytes);
+
+} // namespace rangeconv::fuzzing

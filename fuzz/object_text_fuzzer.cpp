@@ -1,0 +1,10 @@
+// The text form of the bytes as a component description.
+#include "fuzz/fuzz_cases.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    rangeconv::fuzzing::runTextFormCase({reinterpret_cast<const char*>(data), size});
+    return 0;
+}

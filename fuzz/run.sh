@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Builds the fuzzers with clang and runs each for SECONDS (default 60), as many at a time as
+# there are processors. Fails when any of them finds a crash, a leak, a hang or a sanitizer
+# report, and says where the input that shows it was written.
+# Usage: fuzz/run.sh [SECONDS]
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+FUZZ="$ROOT/fuzz"
+OUT="$FUZZ/out"
+SECONDS_EACH=${1:-60}
+source "$ROOT/scripts/setup.sh"
+
+install_missing cmake make clang libclang-rt-14-dev zlib1g-dev
+CXX_COMPILER=$(command -v clang++-14 || command -v clang++)
+
+mkdir -p "$OUT"
+echo "Building the fuzzers in $OUT/build"
+if ! {
+    cmake -S "$ROOT" -B "$OUT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_COMPILER="$CXX_COMPILER" -DRANGECONV_BUILD_FUZZERS=ON \
+        -DRANGECONV_BUILD_GUI=OFF -DRANGECONV_BUILD_TESTS=OFF &&
+        cmake --build "$OUT/build" --target fuzzers --parallel "$(nproc)"
+} >"$OUT/build.log" 2>&1; then
+    cat "$OUT/build.log" >&2
+    exit 1
+fi
+BIN="$OUT/build/fuzz"
+
+# Seeds: the test fixtures, and what make_seeds writes (byte forms, settings files, a whole
+# layer). The layered fuzzer's first byte picks the layers, so the fixtures get one in front:
+# all layers and home.
+CORPUS="$OUT/corpus"
+mkdir -p "$CORPUS"/{range,layered,section_file,object_text}
+cp "$ROOT"/tests/data/*.dat "$CORPUS/range/"
+for file in "$ROOT"/tests/data/*.out; do
+    { printf '\x3f'; cat "$file"; } >"$CORPUS/layered/$(basename "$file")"
+done
+cp "$ROOT"/tests/data/settings/* "$CORPUS/section_file/"
+"$BIN/make_seeds" "$CORPUS"
+# Inputs that once failed stay seeds, so each run starts from them.
+for target in range layered section_file object_text; do
+    if [ -d "$ROOT/tests/data/fuzz/$target" ]; then
+        cp "$ROOT/tests/data/fuzz/$target"/* "$CORPUS/$target/"
+    fi
+done
+
+# target, longest input: range lines are short; a layered file needs 360 bearings per layer;
+# settings files stay a few kilobytes, and a larger one can inflate a thousandfold.
+TARGETS=("range 4096" "layered 20000" "section_file 8192" "object_text 8192")
+
+# Leaves its result in OUT/TARGET.status: 0 when the fuzzer found nothing.
+run_one() {
+    local target=$1 max_len=$2
+    local artifacts="$OUT/artifacts/$target"
+    mkdir -p "$artifacts"
+    local options=(-max_total_time="$SECONDS_EACH" -max_len="$max_len" -timeout=10
+        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/")
+    [ -f "$FUZZ/$target.dict" ] && options+=(-dict="$FUZZ/$target.dict")
+    local status=0
+    "$BIN/${target}_fuzzer" "${options[@]}" "$CORPUS/$target" >"$OUT/$target.log" 2>&1 ||
+        status=$?
+    echo "$status" >"$OUT/$target.status"
+    if [ "$status" -eq 0 ]; then
+        echo "$target: nothing found, $(grep -o 'number_of_executed_units: *[0-9]*' \
+            "$OUT/$target.log" | grep -o '[0-9]*$') inputs run"
+        return
+    fi
+    echo "$target: FINDING (exit $status), log in $OUT/$target.log"
+    grep -E '^==[0-9]+==ERROR|SUMMARY:|runtime error|fuzz case:|Test unit written to' \
+        "$OUT/$target.log" | sed 's/^/    /' || true
+}
+
+echo "Running each fuzzer for $SECONDS_EACH s"
+rm -rf "$OUT/artifacts" "$OUT"/*.status
+for entry in "${TARGETS[@]}"; do
+    # One fuzzer per processor: wait for one to end before starting the next.
+    while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do
+        wait -n || true
+    done
+    run_one $entry &
+done
+wait
+
+failed=0
+for entry in "${TARGETS[@]}"; do
+    target=${entry%% *}
+    [ "$(cat "$OUT/$target.status" 2>/dev/null)" = 0 ] || failed=1
+done
+if [ "$failed" -ne 0 ]; then
+    echo "Fuzzing found problems; the inputs that show them are in $OUT/artifacts/" >&2
+    exit 1
+fi
+echo "No findings."
