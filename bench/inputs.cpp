@@ -40,8 +40,9 @@ template <typename Writer> std::string makeOnce(const std::string& name, Writer 
 
 std::string dataDir() {
     const char* dir = std::getenv("RANGECONV_BENCH_DATA");
+    // Absolute: the window's open dialog makes the chosen file's folder the working folder.
     const fs::path path =
-        dir && *dir ? fs::path(dir) : fs::temp_directory_path() / "rangeconv-bench";
+        fs::absolute(dir && *dir ? fs::path(dir) : fs::temp_directory_path() / "rangeconv-bench");
     fs::create_directories(path);
     return path.string();
 }

@@ -55,23 +55,41 @@ std::string trimControls(std::string_view text) {
     return std::string(text);
 }
 
-/// Lines end at CR, LF or CR LF; a NUL byte ends the text.
-SectionLines splitText(std::string_view text) {
+/// Calls line(text) for each line: lines end at CR, LF or CR LF; a NUL byte ends the text.
+template <typename LineFunction>
+void forEachLine(std::string_view text, LineFunction line) {
     text = text.substr(0, text.find('\0'));
-    SectionLines lines;
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\r' && text[i] != '\n')
             continue;
-        lines.emplace_back(text.substr(start, i - start));
+        line(text.substr(start, i - start));
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
     if (start < text.size())
-        lines.emplace_back(text.substr(start));
-    return lines;
+        line(text.substr(start));
 }
+
+/// The sections of lines: "[name]" opens one, empty lines and ";" lines are skipped, lines
+/// before the first header are dropped. Fed one line at a time, so a loaded file's text is
+/// never held as a list of lines beside the sections.
+class SectionParser {
+  public:
+    void line(std::string_view line) {
+        if (line.empty() || line.front() == ';')
+            return;
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']')
+            sections_.push_back({trimControls(line.substr(1, line.size() - 2)), {}});
+        else if (!sections_.empty())
+            sections_.back().lines.emplace_back(line);
+    }
+    std::vector<TSectionFile::Section>& sections() { return sections_; }
+
+  private:
+    std::vector<TSectionFile::Section> sections_;
+};
 
 [[noreturn]] void streamFailed(const z_stream& stream, const char* fallback) {
     throw SectionStreamError(std::string("zlib: ") + (stream.msg ? stream.msg : fallback));
@@ -296,17 +314,10 @@ void TSectionFile::ToLines(SectionLines& lines) const {
 
 void TSectionFile::FromLines(const SectionLines& lines) {
     // Parsed aside and swapped in, so a failure part-way leaves the store as it was.
-    std::vector<Section> parsed;
-    for (const std::string& line : lines) {
-        if (line.empty() || line.front() == ';')
-            continue;
-        if (line.size() >= 2 && line.front() == '[' && line.back() == ']')
-            parsed.push_back(
-                Section{trimControls(std::string_view(line).substr(1, line.size() - 2)), {}});
-        else if (!parsed.empty())
-            parsed.back().lines.push_back(line);
-    }
-    sections_.swap(parsed);
+    SectionParser parser;
+    for (const std::string& line : lines)
+        parser.line(line);
+    sections_.swap(parser.sections());
 }
 
 bool TSectionFile::LoadFromDisk() {
@@ -340,7 +351,9 @@ bool TSectionFile::LoadFromBytes(std::string_view packed) {
     try {
         std::string text;
         DecompressStream(packed, text);
-        FromLines(splitText(text));
+        SectionParser parser;
+        forEachLine(text, [&parser](std::string_view line) { parser.line(line); });
+        sections_.swap(parser.sections());
         return true;
     } catch (...) {
         return false;
@@ -349,12 +362,19 @@ bool TSectionFile::LoadFromBytes(std::string_view packed) {
 
 bool TSectionFile::SaveToFile(const fs::path& file) {
     try {
-        SectionLines lines;
-        ToLines(lines);
+        // The text of ToLines, written straight from the sections.
+        std::size_t size = 0;
+        for (const Section& section : sections_) {
+            size += section.name.size() + 4;
+            for (const std::string& line : section.lines)
+                size += line.size() + 2;
+        }
         std::string text;
-        for (const std::string& line : lines) {
-            text += line;
-            text += "\r\n";
+        text.reserve(size);
+        for (const Section& section : sections_) {
+            text.append("[").append(section.name).append("]\r\n");
+            for (const std::string& line : section.lines)
+                text.append(line).append("\r\n");
         }
         std::string packed;
         CompressStream(text, packed);
