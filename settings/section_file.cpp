@@ -56,8 +56,7 @@ std::string trimControls(std::string_view text) {
 }
 
 /// Calls line(text) for each line: lines end at CR, LF or CR LF; a NUL byte ends the text.
-template <typename LineFunction>
-void forEachLine(std::string_view text, LineFunction line) {
+template <typename LineFunction> void forEachLine(std::string_view text, LineFunction line) {
     text = text.substr(0, text.find('\0'));
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
