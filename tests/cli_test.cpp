@@ -1,6 +1,8 @@
 // End-to-end tests of the rangeconv binary: it is run as a user runs it, and its standard
 // output, standard error, exit status and written files are compared byte for byte.
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -74,25 +76,14 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-struct Result {
-    int exitCode = -1; // 128 + signal when the process was killed
-    std::string out;
-    std::string err;
-};
-
-struct RunSettings {
-    fs::path cwd = kData;
-    std::optional<fs::path> stdoutTo; // instead of a capture file; not read back
-    mode_t umask = 022;
-};
+using Result = testing_support::ProgramRun;
+using testing_support::RunSettings;
 
 class CliTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* dir = std::getenv("RANGECONV_BIN_DIR");
-        ASSERT_NE(dir, nullptr) << "RANGECONV_BIN_DIR is not set";
-        binary_ = fs::path(dir) / "cli" / "rangeconv";
-        ASSERT_TRUE(fs::is_regular_file(binary_)) << binary_;
+        binary_ = testing_support::converterBinary();
+        ASSERT_FALSE(binary_.empty());
         std::string pattern = (fs::temp_directory_path() / "cli_test.XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         scratch_ = pattern;
@@ -105,43 +96,12 @@ class CliTest : public ::testing::Test {
             fs::remove_all(scratch_);
     }
 
-    Result run(const std::vector<std::string>& args, const RunSettings& settings = {}) {
-        const std::string outPath = settings.stdoutTo.value_or(scratch_ / "stdout").string();
-        const std::string errPath = (scratch_ / "stderr").string();
-        const std::string cwd = settings.cwd.string();
-        std::vector<std::string> words{binary_.string()};
-        words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-
-        Result result;
-        const pid_t pid = ::fork();
-        if (pid < 0) {
-            ADD_FAILURE() << "fork failed";
-            return result;
-        }
-        if (pid == 0) {
-            ::umask(settings.umask);
-            const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
-                ::chdir(cwd.c_str()) != 0)
-                ::_exit(127);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        if (::waitpid(pid, &status, 0) != pid) {
-            ADD_FAILURE() << "waitpid failed";
-            return result;
-        }
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (!settings.stdoutTo)
-            result.out = readFile(outPath);
-        result.err = readFile(errPath);
-        return result;
+    // In the fixtures' folder unless the settings say otherwise.
+    Result run(const std::vector<std::string>& args, RunSettings settings = {}) {
+        if (settings.cwd.empty())
+            settings.cwd = kData;
+        settings.captures = scratch_;
+        return testing_support::runProgram(binary_, args, settings);
     }
 
     fs::path binary_;

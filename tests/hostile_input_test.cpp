@@ -955,61 +955,21 @@ TEST(FarLayers, NoCoordinatesBeforeTheFirstRealPositionAndRepeatsAfterTheLast) {
 // ---------------------------------------------------------------------------------------------
 // The same bytes through the rangeconv binary: Windows-1252 in, UTF-8 out
 
-struct CliRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using CliRun = ProgramRun;
 
 class HostileCli : public testing::Test {
   protected:
     void SetUp() override {
-        const char* dir = std::getenv("RANGECONV_BIN_DIR");
-        ASSERT_NE(dir, nullptr) << "RANGECONV_BIN_DIR is not set";
-        binary_ = fs::path(dir) / "cli" / "rangeconv";
-        ASSERT_TRUE(fs::is_regular_file(binary_)) << binary_;
+        binary_ = converterBinary();
+        ASSERT_FALSE(binary_.empty());
     }
 
     // Runs rangeconv in the scratch folder, where the inputs are.
-    CliRun run(std::vector<std::string> args) {
-        const std::string outPath = (dir_.path() / "stdout").string();
-        const std::string errPath = (dir_.path() / "stderr").string();
-        args.insert(args.begin(), binary_.string());
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        CliRun result;
-        const pid_t pid = ::fork();
-        if (pid < 0) {
-            ADD_FAILURE() << "fork failed";
-            return result;
-        }
-        if (pid == 0) {
-            const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
-                ::chdir(dir_.path().c_str()) != 0)
-                ::_exit(127);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        if (::waitpid(pid, &status, 0) != pid) {
-            ADD_FAILURE() << "waitpid failed";
-            return result;
-        }
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        result.out = readFile(outPath);
-        result.err = readFile(errPath);
-        return result;
+    CliRun run(const std::vector<std::string>& args) {
+        RunSettings settings;
+        settings.cwd = dir_.path();
+        settings.captures = dir_.path();
+        return runProgram(binary_, args, settings);
     }
 
     ScratchDir dir_{"rangeconv_hostile_cli"};

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace rangeconv::testing_support {
 
@@ -54,6 +60,55 @@ std::string ScratchDir::write(const std::string& name, const std::string& bytes)
     out << bytes;
     EXPECT_TRUE(out.good()) << file;
     return file.string();
+}
+
+ProgramRun runProgram(const fs::path& program, std::vector<std::string> args,
+                      const RunSettings& settings) {
+    const std::string outPath = settings.stdoutTo.value_or(settings.captures / "stdout").string();
+    const std::string errPath = (settings.captures / "stderr").string();
+    args.insert(args.begin(), program.string());
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    ProgramRun result;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "fork failed";
+        return result;
+    }
+    if (pid == 0) {
+        ::umask(settings.umask);
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
+            ::chdir(settings.cwd.c_str()) != 0)
+            ::_exit(127);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) {
+        ADD_FAILURE() << "waitpid failed";
+        return result;
+    }
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (!settings.stdoutTo)
+        result.out = readBytes(outPath);
+    result.err = readBytes(errPath);
+    return result;
+}
+
+fs::path converterBinary() {
+    const char* dir = std::getenv("RANGECONV_BIN_DIR");
+    if (!dir) {
+        ADD_FAILURE() << "RANGECONV_BIN_DIR is not set";
+        return {};
+    }
+    const fs::path binary = fs::path(dir) / "cli" / "rangeconv";
+    EXPECT_TRUE(fs::is_regular_file(binary)) << binary;
+    return binary;
 }
 
 } // namespace rangeconv::testing_support

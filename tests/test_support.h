@@ -1,8 +1,11 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace rangeconv::testing_support {
 
@@ -30,5 +33,28 @@ class ScratchDir {
   private:
     std::filesystem::path path_;
 };
+
+/// What a program that ran left behind.
+struct ProgramRun {
+    int exitCode = -1; ///< 128 + signal when the process was killed
+    std::string out;
+    std::string err;
+};
+
+struct RunSettings {
+    std::filesystem::path cwd;      ///< where the program runs
+    std::filesystem::path captures; ///< folder for the capture files of stdout and stderr
+    std::optional<std::filesystem::path> stdoutTo; ///< instead of a capture; not read back
+    mode_t umask = 022;
+};
+
+/// Runs the program with the arguments and waits for it; a failure to start it fails the
+/// current test.
+ProgramRun runProgram(const std::filesystem::path& program, std::vector<std::string> args,
+                      const RunSettings& settings);
+
+/// The rangeconv binary of this build, found through RANGECONV_BIN_DIR; a missing one fails
+/// the current test.
+std::filesystem::path converterBinary();
 
 } // namespace rangeconv::testing_support
