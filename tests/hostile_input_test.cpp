@@ -737,6 +737,16 @@ CutResult expectedCut(const CutFixture& f, std::size_t cut) {
     };
     const std::string noInteger = "'' is not a valid integer value";
     const std::string noFloat = "'' is not a valid floating point value";
+    // After the record of bearing k, the end of the data: a layer short of 360 bearings
+    // reads an empty comment line next; the last bearing closes the layer.
+    const auto endAfterRecord = [&](int k) {
+        if (k < 359) {
+            r.failure = noInteger;
+        } else {
+            append(r.document, kPlacemarkEnd);
+            r.document = finished(r.document);
+        }
+    };
 
     switch (line.role) {
     case Role::Other:
@@ -773,12 +783,7 @@ CutResult expectedCut(const CutFixture& f, std::size_t cut) {
         if (far) {
             // The position line is read and dropped, the last tuple repeated.
             r.document = upTo(line.before + (line.hasTuple ? 1 : 0));
-            if (line.k < 359) {
-                r.failure = noInteger;
-            } else {
-                append(r.document, kPlacemarkEnd);
-                r.document = finished(r.document);
-            }
+            endAfterRecord(line.k);
             break;
         }
         if (line.kind == Kind::WrongAngle || line.kind == Kind::NoBrace) {
@@ -812,12 +817,7 @@ CutResult expectedCut(const CutFixture& f, std::size_t cut) {
                 EXPECT_EQ(r.document.back(), f.document[line.before]); // sound fixture
             }
         }
-        if (line.k < 359) {
-            r.failure = noInteger;
-        } else {
-            append(r.document, kPlacemarkEnd);
-            r.document = finished(r.document);
-        }
+        endAfterRecord(line.k);
         break;
     }
     return r;
