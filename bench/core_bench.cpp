@@ -22,15 +22,6 @@ namespace {
 constexpr std::size_t kRangeLines = 2'000'000;
 constexpr std::size_t kLayeredBlocks = 200;
 constexpr long double kDegree = 0.017453292519943295769L;
-const HomePosition kHome{48.492795, 135.064496};
-
-Clock fixedClock() {
-    return [] { return LocalDateTime{2026, 12, 22, 8, 30, 0}; };
-}
-
-RangeConversion rangeJob(std::size_t lines) {
-    return {rangeFile(lines), kHome, "48.492795", "135.064496", true};
-}
 
 void countLines(benchmark::State& state, std::size_t lines) {
     state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines),
@@ -45,9 +36,9 @@ void BM_RangeToDocument(benchmark::State& state, Document document) {
     for (auto _ : state) {
         StringOutput out;
         if (document == Document::Kml)
-            writeRangeKml(job, fixedClock(), out);
+            writeRangeKml(job, benchTime, out);
         else
-            writeRangeOutline(job, "C:\\RadarBox", fixedClock(), out);
+            writeRangeOutline(job, "C:\\RadarBox", benchTime, out);
         benchmark::DoNotOptimize(out.text().data());
     }
     countLines(state, lines);
@@ -60,9 +51,10 @@ char* appendNumber(char* p, double x) {
 // The floor: the same file, the same arithmetic and the same bytes out, with nothing else.
 void BM_Floor(benchmark::State& state, Document document) {
     const std::size_t lines = static_cast<std::size_t>(state.range(0));
-    const std::string path = rangeFile(lines);
-    const long double homeLat = kHome.lat * kDegree;
-    const long double homeLon = kHome.lon * kDegree;
+    const RangeConversion job = rangeJob(lines);
+    const std::string& path = job.path;
+    const long double homeLat = job.home.lat * kDegree;
+    const long double homeLon = job.home.lon * kDegree;
     const long double cosHome = std::cos(homeLat);
     std::string chunk(64 * 1024, '\0');
     for (auto _ : state) {

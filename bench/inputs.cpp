@@ -84,4 +84,16 @@ std::string layeredFile(std::size_t blocks) {
     });
 }
 
+LocalDateTime benchTime() {
+    return {2026, 12, 22, 8, 30, 0};
+}
+
+RangeConversion rangeJob(std::size_t lines) {
+    return {rangeFile(lines),
+            {48.49279513007906, 135.06449582576704},
+            "48.49279513007906",
+            "135.06449582576704",
+            true};
+}
+
 } // namespace rangeconv::bench

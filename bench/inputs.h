@@ -1,5 +1,8 @@
 #pragma once
 
+#include "conversion/clock.h"
+#include "conversion/range_conversion.h"
+
 #include <cstddef>
 #include <string>
 
@@ -18,5 +21,11 @@ std::string layeredFile(std::size_t blocks);
 
 /// Lines in a layered file of that many blocks.
 std::size_t layeredFileLines(std::size_t blocks);
+
+/// The clock every benchmark runs with.
+LocalDateTime benchTime();
+
+/// A conversion of rangeFile(lines) from the window's default home, as typed there.
+RangeConversion rangeJob(std::size_t lines);
 
 } // namespace rangeconv::bench

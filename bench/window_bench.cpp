@@ -23,12 +23,6 @@
 namespace rangeconv::bench {
 namespace {
 
-const HomePosition kHome{48.49279513007906, 135.06449582576704};
-
-LocalDateTime fixedTime() {
-    return {2026, 12, 22, 8, 30, 0};
-}
-
 // The open dialog answers with the input; the save dialog is cancelled.
 class BenchDialogs : public Dialogs {
   public:
@@ -52,7 +46,7 @@ class NoShell : public Shell {
 struct ShownWindow {
     BenchDialogs dialogs;
     NoShell shell;
-    TForm1 form{dialogs, shell, fixedTime};
+    TForm1 form{dialogs, shell, benchTime};
     ShownWindow() {
         form.show();
         QApplication::processEvents();
@@ -88,11 +82,10 @@ void BM_WindowRangeToKml(benchmark::State& state) {
 }
 
 void BM_CoreRangeToKml(benchmark::State& state) {
-    const RangeConversion job{rangeFile(static_cast<std::size_t>(state.range(0))), kHome,
-                              "48.49279513007906", "135.06449582576704", true};
+    const RangeConversion job = rangeJob(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         StringOutput out;
-        writeRangeKml(job, fixedTime, out);
+        writeRangeKml(job, benchTime, out);
         benchmark::DoNotOptimize(out.text().data());
     }
     countLines(state);
@@ -101,10 +94,9 @@ void BM_CoreRangeToKml(benchmark::State& state) {
 // What Qt alone needs to show the same document: a plain text area of the same size given
 // the whole text at once, then drawn.
 void BM_QtShowsText(benchmark::State& state) {
-    const RangeConversion job{rangeFile(static_cast<std::size_t>(state.range(0))), kHome,
-                              "48.49279513007906", "135.06449582576704", true};
+    const RangeConversion job = rangeJob(static_cast<std::size_t>(state.range(0)));
     StringOutput out;
-    writeRangeKml(job, fixedTime, out);
+    writeRangeKml(job, benchTime, out);
     QString text = QString::fromLatin1(out.text());
     text.remove(QLatin1Char('\r'));
     for (auto _ : state) {
