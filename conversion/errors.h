@@ -20,8 +20,9 @@ class Error : public std::runtime_error {
     std::string message_;
 };
 
-/// A text that should be a number and is not. The message quotes the text as read, in
-/// Windows-1252 like the input.
+/// Input that its format does not allow: a text that should be a number and is not, a line
+/// far too long for the format. The message quotes the text as read, in Windows-1252 like
+/// the input.
 class ConversionError : public Error {
   public:
     using Error::Error;
@@ -34,12 +35,13 @@ class InputOutputError : public Error {
     using Error::Error;
 };
 
-/// A line of an input file may be of any length, and a message ends up in a dialog or on a
-/// terminal: messages quote at most this many bytes of it.
-inline constexpr std::size_t kQuoteLimit = 255;
+/// A message ends up in a dialog or on a terminal, and the line it quotes may be binary
+/// junk: messages quote at most this many characters of it.
+inline constexpr std::size_t kQuoteLimit = 40;
 
-/// The text as it goes into a message: unchanged up to kQuoteLimit bytes, otherwise its first
-/// kQuoteLimit bytes followed by "...".
+/// The text as it goes into a message: its first kQuoteLimit characters, then "..." if there
+/// were more; control characters (C0, DEL and the bytes Windows-1252 leaves undefined) are
+/// shown as \xNN so that nothing in a dialog or on a terminal goes invisible or wild.
 std::string messageExcerpt(std::string_view text);
 
 /// Throws "'text' is not a valid integer value", the text bounded by messageExcerpt.

@@ -14,19 +14,32 @@ constexpr char kCtrlZ = 26;
 
 } // namespace
 
-InputFile::InputFile(const std::string& path) : path_(path), buffer_(kChunk, '\0') {
+InputFile::InputFile(const std::string& path, std::string_view kind)
+    : name_(path), kind_(kind), buffer_(kChunk, '\0') {
+    if (path == kStandardInputPath) {
+        name_ = kStandardInputName;
+        file_ = stdin;
+        ownsFile_ = false;
+        return;
+    }
     file_ = std::fopen(path.c_str(), "rb");
     if (!file_)
         throw InputOutputError("Cannot open file \"" + path + "\". " + std::strerror(errno));
 }
 
 InputFile::~InputFile() {
-    if (file_)
+    if (file_ && ownsFile_)
         std::fclose(file_);
 }
 
 void InputFile::failRead() const {
-    throw InputOutputError("Cannot read file \"" + path_ + "\". " + std::strerror(errno));
+    const std::string what = ownsFile_ ? "file \"" + name_ + "\"" : name_;
+    throw InputOutputError("Cannot read " + what + ". " + std::strerror(errno));
+}
+
+void InputFile::failLength() const {
+    throw ConversionError("Line " + std::to_string(lineNumber_) + " is longer than " +
+                          std::to_string(kMaxLineLength) + " bytes: not a " + kind_);
 }
 
 bool InputFile::fill() {
@@ -62,6 +75,7 @@ std::string InputFile::readLine() {
 
 void InputFile::readLine(std::string& line) {
     line.clear();
+    ++lineNumber_;
     for (;;) {
         if (pos_ == end_ && !fill())
             return;
@@ -71,6 +85,8 @@ void InputFile::readLine(std::string& line) {
         std::size_t n = 0;
         while (n < available && begin[n] != '\n' && begin[n] != '\r' && begin[n] != kCtrlZ)
             ++n;
+        if (line.size() + n > kMaxLineLength)
+            failLength();
         line.append(begin, n);
         pos_ += n;
         if (pos_ == end_)

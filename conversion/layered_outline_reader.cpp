@@ -77,13 +77,15 @@ void LayeredOutlineReader::write(const LayeredConversion& job) {
     if (job.includeHome)
         addHomePlacemark(out_, job.airport, job.latText, job.lonText);
 
-    InputFile in(job.path);
+    InputFile in(job.path, "layered outline file");
     lineNumber_ = 1;
+    found_ = {};
     while (!in.eof()) {
         const std::string line = readCounted(in);
         for (std::size_t i = 0; i < kLayers.size(); ++i) {
             if (line != kLayers[i].header)
                 continue;
+            found_[i] = true;
             if (job.ticked[i]) {
                 MakePlaceMarkStart(job.airport + " " + line, kLayers[i].styleId.substr(4));
                 ProcessLayer(in);

@@ -64,12 +64,16 @@ class LayeredOutlineReader {
     /// Lines read so far plus one.
     std::int32_t LineNumber() const { return lineNumber_; }
 
+    /// Which of kLayers had a header in the file last written, ticked or not.
+    const std::array<bool, 5>& layersFound() const { return found_; }
+
   private:
     std::string readCounted(InputFile& in);
 
     OutputText& out_;
     DataCheckReport report_;
     std::int32_t lineNumber_ = 1;
+    std::array<bool, 5> found_{};
 };
 
 } // namespace rangeconv

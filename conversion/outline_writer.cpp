@@ -19,7 +19,7 @@ void writeRangeOutline(const RangeConversion& job, std::string_view dir, const C
     out.add("$TYPE=29");
 
     const Projection from(job.home);
-    InputFile in(job.path);
+    InputFile in(job.path, "range file");
     std::string raw;
     std::string comment;
     for (std::int32_t k = 0; !in.eof(); ++k) {

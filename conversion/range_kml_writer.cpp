@@ -17,7 +17,7 @@ void writeRangeKml(const RangeConversion& job, const Clock& clock, OutputText& o
     addLineStringStart(out, "Diagram " + kmlStamp(clock()), "#QELM");
 
     const Projection from(job.home);
-    InputFile in(job.path);
+    InputFile in(job.path, "range file");
     std::string raw;
     for (std::int32_t k = 0; !in.eof(); ++k) {
         in.readLine(raw);

@@ -467,29 +467,63 @@ INSTANTIATE_TEST_SUITE_P(Cases, SavedEncoding, testing::ValuesIn(kEncodingCases)
 const QString kCliBadSequence = "BAD Squence! Need { line IN:5 : x trk=000 d= 10.0 } ANGLE:0";
 const QString kCliAngle = "Not FOUND ANGLE Data! Need:3 Readed:5 in Line:14 : { trk=005 d=225.0 }";
 
-TEST_F(Commands, LayeredRequestsAndOutputName) {
+// What the save dialog proposes for a layered input, a path below the work folder; never the
+// input itself, and always in a folder that exists.
+struct ProposalCase {
+    const char* name;
+    std::string input;
+    std::vector<std::string> folders; ///< made beside the input beforehand
+    std::string proposal;
+};
+
+void PrintTo(const ProposalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ProposalCase kProposals[] = {
+    {"OutInAnyCaseBecomesKml", "cover.Out", {}, "cover.kml"},
+    {"FolderRuleWhenTheFolderExists",
+     "my.OUTlines/cover.Out",
+     {"my.kmllines"},
+     "my.kmllines/cover.kml"},
+    {"FileNameOnlyWhenTheFolderDoesNot", "data.out/coverage.out", {}, "data.out/coverage.kml"},
+    {"NoOutGetsKmlAdded", "cov.txt", {}, "cov.txt.kml"},
+    {"NoOutInTheNameOfAFolderWithOut", "data.out/cov.txt", {}, "data.out/cov.txt.kml"},
+};
+
+class LayeredProposal : public Commands, public testing::WithParamInterface<ProposalCase> {};
+
+TEST_P(LayeredProposal, NamesTheSaveDialogAndTheDocument) {
+    const ProposalCase& c = GetParam();
     // A RadarBox installation must not move the layered command's open dialog.
     makeDataFolder(wine_.path(), 'c');
-    const fs::path input = copy("cli_layers.out", "my.OUTlines/cover.Out");
-    const fs::path saved = work_.path() / "saved.kml";
-    const std::string kmlName = (work_.path() / "my.kmllines" / "cover.kml").string();
     ASSERT_EQ(work_.path().string().find(".out"), std::string::npos);
+    const fs::path input = copy("cli_layers.out", c.input);
+    for (const std::string& folder : c.folders)
+        fs::create_directories(work_.path() / folder);
+    const std::string proposal = (work_.path() / c.proposal).string();
     setLayers({25, 29});
-    answer({qs(input), qs(saved)});
+    // The user takes the proposal with one Enter.
+    answer({qs(input), QString::fromStdString(proposal)});
 
     runLayered();
 
     EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front().toStdString();
-    EXPECT_EQ(program::OutputFileName, QString::fromStdString(kmlName));
+    EXPECT_EQ(program::OutputFileName, QString::fromStdString(proposal));
     ASSERT_EQ(dialogs_.requests.size(), 2u);
     expectRequest(dialogs_.requests[0], openRequest(kLayeredFilter));
     expectRequest(dialogs_.requests[1], saveRequest("kml", kKmlFilter, qs(input.parent_path()),
-                                                    QString::fromStdString(kmlName)));
-    const std::string expected = joined(withDocumentName(golden("cli_layers.kml.golden"), kmlName));
+                                                    QString::fromStdString(proposal)));
+    const std::string expected =
+        joined(withDocumentName(golden("cli_layers.kml.golden"), proposal));
     EXPECT_EQ(memo(), expected);
-    EXPECT_EQ(readBytes(saved.string()), expected);
+    EXPECT_EQ(readBytes(proposal), expected);
+    EXPECT_EQ(readBytes(input.string()), readBytes(kData + "/cli_layers.out"));
     EXPECT_EQ(dialogs_.messages, (std::vector<QString>{kCliBadSequence, kCliAngle}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, LayeredProposal, testing::ValuesIn(kProposals),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct LayeredCase {
     const char* name;
@@ -819,6 +853,31 @@ TEST_P(EachCommand, NameWithoutExtensionGetsTheDefault) {
     EXPECT_TRUE(dialogs_.errors.empty());
 }
 
+// The most common wrong pick: a file that is no text at all, here one endless line. The
+// command stops at the line bound with its error, and the window goes on as before.
+TEST_P(EachCommand, EndlessLineIsRefusedAndTheWindowStaysUsable) {
+    clock_.step = 0;
+    const bool layered = GetParam().command == Command::Layered;
+    answer({QStringLiteral("/dev/zero")});
+
+    run();
+
+    ASSERT_EQ(dialogs_.requests.size(), 1u) << "a save dialog after an error";
+    EXPECT_EQ(dialogs_.errors,
+              std::vector<QString>{layered ? "Line 1 is longer than 1048576 bytes: not a "
+                                             "layered outline file"
+                                           : "Line 1 is longer than 1048576 bytes: not a range "
+                                             "file"});
+    EXPECT_EQ(memo().find('\0'), std::string::npos);
+    EXPECT_LT(memo().size(), 4096u);
+
+    const fs::path in = input();
+    answer({qs(in), qs(in.parent_path() / "saved")});
+    run();
+    EXPECT_EQ(dialogs_.errors.size(), 1u);
+    EXPECT_EQ(memo(), converted(in));
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, EachCommand, testing::ValuesIn(kCommands),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -906,6 +965,17 @@ const ErrorCase kErrorCases[] = {
      "cli_range.out.golden",
      9,
      {"{               trk=1 - d= 12\xC2\xB0}"}},
+    {"BinaryFileAsRangeFile",
+     Command::RangeKml,
+     "not_range.bin",
+     nullptr,
+     nullptr,
+     "'\\x7FELF\\x02\\x01\\x01\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x02\\x00>"
+     "\\x00\\x01\\x00\\x00\\x00\xC3\xA9t\xC3\xA9 \\x9D\\x81\xE2\x82\xAC\\x09@ABCDEFG...' is not a "
+     "valid integer value",
+     "cli_range.kml.golden",
+     26,
+     {}},
     {"MissingRangeFile",
      Command::RangeKml,
      nullptr,

@@ -280,6 +280,18 @@ const std::vector<ConfigureCase> kConfigureCases = {
          ASSERT_EQ(d.selectedFiles().size(), 1);
          EXPECT_EQ(d.selectedFiles().front(), folder + "/cover.kml");
      }},
+    {"proposed full path in a folder named like an outline file",
+     [](FileDialogRequest& r, const QString& folder) {
+         QDir(folder).mkpath("data.out");
+         r.kind = FileDialogRequest::Kind::Save;
+         r.initialDir = QDir::tempPath();
+         r.fileName = folder + "/data.out/coverage.kml";
+     },
+     [](QFileDialog& d, const QString& folder) {
+         EXPECT_EQ(d.directory().canonicalPath(), canonical(folder + "/data.out"));
+         ASSERT_EQ(d.selectedFiles().size(), 1);
+         EXPECT_EQ(d.selectedFiles().front(), folder + "/data.out/coverage.kml");
+     }},
     {"first of several filters selected",
      [](FileDialogRequest& r, const QString&) {
          r.filters = {{"sbsplotter out file", "*.out"}, {"All", "*"}};

@@ -4,6 +4,7 @@
 
 #include "conversion/clock.h"
 #include "conversion/errors.h"
+#include "conversion/input_file.h"
 #include "conversion/layered_outline_reader.h"
 #include "conversion/number_text.h"
 #include "conversion/output_text.h"
@@ -34,11 +35,12 @@ namespace fs = std::filesystem;
 using namespace testing_support;
 using namespace std::string_literals;
 
-// A range line of this size must fail, or convert, like a short one. Reading it whole is
-// allowed; copying it into the error message is not. The other long lines are shorter, to
-// keep the sanitizer build quick.
-constexpr std::size_t kHugeLine = std::size_t{100} << 20;
-constexpr std::size_t kLongLine = std::size_t{16} << 20;
+// The longest line a file may hold must fail, or convert, like a short one: reading it whole
+// is allowed, copying it into the error message is not. A line one byte longer, or far longer,
+// stops the reading there.
+constexpr std::size_t kLongLine = kMaxLineLength;
+constexpr std::size_t kHugeLine = std::size_t{64} << 20;
+const std::string kSecondLineTooLong = "Line 2 is longer than 1048576 bytes: not a range file";
 
 const HomePosition kHome{48.5, 135.0};
 
@@ -129,7 +131,7 @@ class LongRangeLine : public testing::TestWithParam<LongLineCase> {
 TEST_P(LongRangeLine, FailsBothWritersWithABoundedMessage) {
     const std::string line(GetParam().size, GetParam().fill);
     const std::string path = writeRangeFile(dir_, "60\r\n", line, "\r\n0\r\n");
-    const std::string message = "'" + line.substr(0, 255) + "...' is not a valid integer value";
+    const std::string message = "'" + line.substr(0, 40) + "...' is not a valid integer value";
 
     for (RangeWriter writer : {RangeWriter::Outline, RangeWriter::Kml}) {
         SCOPED_TRACE(kWriterNames[static_cast<int>(writer)]);
@@ -156,14 +158,40 @@ TEST_P(LongRangeLine, FailsBothWritersWithABoundedMessage) {
 
 // Digits overflow, letters stop at once, blanks leave no number: every kind of bad value.
 INSTANTIATE_TEST_SUITE_P(Cases, LongRangeLine,
-                         testing::Values(LongLineCase{"Digits", '7', kHugeLine},
+                         testing::Values(LongLineCase{"Digits", '7', kLongLine},
                                          LongLineCase{"Letters", 'x', kLongLine},
                                          LongLineCase{"Blanks", ' ', kLongLine}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(LongRangeLineValue, LeadingBlanksOfAValidValueConvert) {
+class OverlongRangeLine : public testing::TestWithParam<LongLineCase> {
+  protected:
+    ScratchDir dir_{"rangeconv_hostile"};
+};
+
+TEST_P(OverlongRangeLine, StopsBothWritersBeforeTheLine) {
+    const std::string path =
+        writeRangeFile(dir_, "60\r\n", std::string(GetParam().size, GetParam().fill), "\r\n0\r\n");
+    for (RangeWriter writer : {RangeWriter::Outline, RangeWriter::Kml}) {
+        SCOPED_TRACE(kWriterNames[static_cast<int>(writer)]);
+        const Outcome r = runRange(writer, path);
+        EXPECT_EQ(r.failure, kSecondLineTooLong);
+        // Nothing of the line reaches the document: it ends with the record before it.
+        const std::string last = writer == RangeWriter::Outline
+                                     ? outlineCoordText(project(0, 60, kHome))
+                                     : kmlTupleText(project(0, 60, kHome));
+        EXPECT_TRUE(r.text.ends_with("\n" + last + "\r\n")) << r.text.substr(r.text.size() - 200);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OverlongRangeLine,
+                         testing::Values(LongLineCase{"DigitsOneOver", '7', kLongLine + 1},
+                                         LongLineCase{"BlanksOneOver", ' ', kLongLine + 1},
+                                         LongLineCase{"NulsFarOver", '\0', kHugeLine}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LongRangeLineValue, LeadingBlanksOfAValidValueConvertUpToTheBound) {
     ScratchDir dir{"rangeconv_hostile"};
-    const std::string blanks(kHugeLine, ' ');
+    const std::string blanks(kLongLine - 3, ' ');
     const std::string longPath = writeRangeFile(dir, "60\r\n", blanks, "120\r\n30\r\n");
     const Outcome longKml = runRange(RangeWriter::Kml, longPath);
     const Outcome longOutline = runRange(RangeWriter::Outline, longPath);
@@ -187,6 +215,10 @@ TEST(LongRangeLineValue, LeadingBlanksOfAValidValueConvert) {
     EXPECT_NE(
         shortOutline.text.find("d= 120}\r\n" + outlineCoordText(project(1, 120, kHome)) + "\r\n"),
         std::string::npos);
+
+    const std::string overlongPath = writeRangeFile(dir, "60\r\n ", blanks, "120\r\n30\r\n");
+    EXPECT_EQ(runRange(RangeWriter::Kml, overlongPath).failure, kSecondLineTooLong);
+    EXPECT_EQ(runRange(RangeWriter::Outline, overlongPath).failure, kSecondLineTooLong);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -204,8 +236,8 @@ void PrintTo(const ExcerptCase& c, std::ostream* os) {
 }
 
 const ExcerptCase kExcerpts[] = {
-    {"Short", 20, 20, false},    {"BelowLimit", 254, 254, false}, {"AtLimit", 255, 255, false},
-    {"OneOver", 256, 255, true}, {"TwoOver", 257, 255, true},     {"Long", 100000, 255, true},
+    {"Short", 20, 20, false},  {"BelowLimit", 39, 39, false}, {"AtLimit", 40, 40, false},
+    {"OneOver", 41, 40, true}, {"TwoOver", 42, 40, true},     {"Long", 100000, 40, true},
 };
 
 class Excerpt : public testing::TestWithParam<ExcerptCase> {
@@ -296,12 +328,53 @@ TEST_P(Excerpt, DataCheckReports) {
 INSTANTIATE_TEST_SUITE_P(Cases, Excerpt, testing::ValuesIn(kExcerpts),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Control characters would go invisible or move the cursor: they are shown by their code, and
+// the bound still counts the characters of the line, not those of the message.
+struct ControlCase {
+    const char* name;
+    std::string text;
+    std::string shown;
+};
+
+void PrintTo(const ControlCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ControlCase kControls[] = {
+    {"C0", "\0\x01\t\n\x1F"s, "\\x00\\x01\\x09\\x0A\\x1F"},
+    {"DelAndUndefinedBytes", "\x7F\x81\x8D\x8F\x90\x9D", "\\x7F\\x81\\x8D\\x8F\\x90\\x9D"},
+    {"PrintableKept", "\x80\x9F\xA0\xFF~ ", "\x80\x9F\xA0\xFF~ "},
+    {"BoundInCharactersRead", std::string(41, '\x1B'),
+     [] {
+         std::string shown;
+         for (int i = 0; i < 40; ++i)
+             shown += "\\x1B";
+         return shown + "...";
+     }()},
+};
+
+class ControlCharacters : public testing::TestWithParam<ControlCase> {};
+
+TEST_P(ControlCharacters, AreShownByTheirCode) {
+    EXPECT_EQ(messageExcerpt(GetParam().text), GetParam().shown);
+    try {
+        parseInteger(GetParam().text);
+        ADD_FAILURE() << "accepted";
+    } catch (const ConversionError& e) {
+        EXPECT_EQ(e.message(), "'" + GetParam().shown + "' is not a valid integer value");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ControlCharacters, testing::ValuesIn(kControls),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------------------------------------
 // NUL and 8-bit bytes inside lines, through the core
 
 struct BadByteLineCase {
     const char* name;
     std::string line;
+    std::string quoted; ///< as the message shows it
 };
 
 void PrintTo(const BadByteLineCase& c, std::ostream* os) {
@@ -309,17 +382,24 @@ void PrintTo(const BadByteLineCase& c, std::ostream* os) {
 }
 
 const BadByteLineCase kBadByteLines[] = {
-    {"NulAfterNumber", "120\0"s},
-    {"NulInsideNumber", "1\0"
-                        "20"s},
-    {"NulFirst", "\0"
-                 "120"s},
-    {"OnlyNul", "\0"s},
-    {"HighBytesAfterNumber", "12\x81\xA0\xFF"},
+    {"NulAfterNumber", "120\0"s, "120\\x00"},
+    {"NulInsideNumber",
+     "1\0"
+     "20"s,
+     "1\\x0020"},
+    {"NulFirst",
+     "\0"
+     "120"s,
+     "\\x00120"},
+    {"OnlyNul", "\0"s, "\\x00"},
+    {"HighBytesAfterNumber", "12\x81\xA0\xFF", "12\\x81\xA0\xFF"},
     // A no-break space is no blank.
-    {"NoBreakSpaceBeforeNumber", "\xA0"
-                                 "120"},
-    {"NulAndHighBytes", "\x80\0\xFF\0"s},
+    {"NoBreakSpaceBeforeNumber",
+     "\xA0"
+     "120",
+     "\xA0"
+     "120"},
+    {"NulAndHighBytes", "\x80\0\xFF\0"s, "\x80\\x00\xFF\\x00"},
 };
 
 class BadBytesInRangeLine : public testing::TestWithParam<BadByteLineCase> {
@@ -330,7 +410,7 @@ class BadBytesInRangeLine : public testing::TestWithParam<BadByteLineCase> {
 TEST_P(BadBytesInRangeLine, MessageAndEchoHoldTheBytesAsRead) {
     const std::string& line = GetParam().line;
     const std::string path = dir_.write("d012.dat", "60\r\n" + line + "\r\n30\r\n");
-    const std::string message = "'" + line + "' is not a valid integer value";
+    const std::string message = "'" + GetParam().quoted + "' is not a valid integer value";
     for (RangeWriter writer : {RangeWriter::Outline, RangeWriter::Kml}) {
         SCOPED_TRACE(kWriterNames[static_cast<int>(writer)]);
         const Outcome r = runRange(writer, path);
@@ -425,8 +505,7 @@ const LayeredBytesCase kLayeredBytes[] = {
      "48.5+135.0",
      true,
      "",
-     "'0\0"
-     "0' is not a valid integer value"s,
+     "'0\\x000' is not a valid integer value",
      {}},
     {"NoBreakSpaceInDistanceField",
      kHeader29,
@@ -445,14 +524,14 @@ const LayeredBytesCase kLayeredBytes[] = {
      true,
      "",
      std::nullopt,
-     {"BAD Squence! Need { line IN:4 : \0\xFF{ trk=000 d=050.0 } ANGLE:0"s}},
+     {"BAD Squence! Need { line IN:4 : \\x00\xFF{ trk=000 d=050.0 } ANGLE:0"}},
     {"NoSignInEightBitPosition",
      kHeader29,
      "{ trk=000 d=050.0 }",
      "48.5\x80\0\xFF"s,
      true,
      "",
-     "'48.5\x80\0\xFF' is not a valid position value"s,
+     "'48.5\x80\\x00\xFF' is not a valid position value",
      {}},
 };
 
@@ -976,7 +1055,7 @@ TEST_F(HostileCli, RangeLineBytesReachTheMessageAsUtf8AndTheOutlineAsRead) {
     const std::string line = "12\0\x81\xA0\xFF\x80"s;
     dir_.write("d012.dat", "60\r\n" + line + "\r\n");
     const std::string message =
-        "rangeconv: d012.dat: '12\0\xC2\x81\xC2\xA0\xC3\xBF\xE2\x82\xAC' is not a valid "
+        "rangeconv: d012.dat: '12\\x00\\x81\xC2\xA0\xC3\xBF\xE2\x82\xAC' is not a valid "
         "integer value\n"s;
     const CliRun outline = run({"out", "d012.dat", "--time", "2013-06-21T14:05:33"});
     EXPECT_EQ(outline.exitCode, 1);
@@ -990,11 +1069,11 @@ TEST_F(HostileCli, RangeLineBytesReachTheMessageAsUtf8AndTheOutlineAsRead) {
 }
 
 TEST_F(HostileCli, LongLineGivesAShortMessage) {
-    // 255 of the bytes quoted, each two bytes in UTF-8: the bound is in bytes as read.
+    // 40 of the characters quoted, each two bytes in UTF-8: the bound is in characters as read.
     const std::string line(kLongLine, '\xE9');
     dir_.write("d012.dat", "60\r\n" + line + "\r\n");
     std::string quotedText;
-    for (int i = 0; i < 255; ++i)
+    for (int i = 0; i < 40; ++i)
         quotedText += "\xC3\xA9";
     const CliRun r = run({"kml", "d012.dat"});
     EXPECT_EQ(r.exitCode, 1);
@@ -1011,7 +1090,7 @@ TEST_F(HostileCli, LayeredBytesReachTheDocumentAndTheReportAsUtf8) {
     const CliRun r = run({"layers", "cover.out", "--layers", "25,29", "--no-home"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "rangeconv: cover.out: BAD Squence! Need { line IN:726 : "
-                     "\0\xC3\xBF{ trk=000 d=050.0 } ANGLE:0\n"s);
+                     "\\x00\xC3\xBF{ trk=000 d=050.0 } ANGLE:0\n"s);
     const std::string tuple = "\r\n+135\xC2\x81&lt;\xC3\xBF\xE2\x82\xAC,48.5\xC2\xA0\0&amp;,0\r\n"
                               "+135.001000,48.001000,0\r\n"s;
     EXPECT_NE(r.out.find(tuple), std::string::npos) << r.out;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -24,7 +25,7 @@ class InputFileTest : public testing::Test {
     std::string write(const std::string& bytes) { return dir_.write("input.dat", bytes); }
 
     static Lines readAll(const std::string& path) {
-        InputFile in(path);
+        InputFile in(path, "range file");
         Lines lines;
         while (!in.eof())
             lines.push_back(in.readLine());
@@ -84,6 +85,52 @@ TEST_P(LineRules, Lines) {
 INSTANTIATE_TEST_SUITE_P(Cases, LineRules, testing::ValuesIn(kLineCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The bound counts the line's own bytes: a dropped CR or the line end is not part of it.
+struct BoundCase {
+    const char* name;
+    std::string bytes;
+    std::size_t longLine; ///< 0: every line is read
+};
+
+void PrintTo(const BoundCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::string kAtBound(kMaxLineLength, '7');
+
+const BoundCase kBoundCases[] = {
+    {"OneBelow", kAtBound.substr(1) + "\r\n2", 0},
+    {"AtBound", kAtBound + "\r\n2", 0},
+    {"AtBoundLastWithoutEnd", "1\n" + kAtBound, 0},
+    {"AtBoundWithLoneCrs", "\r" + kAtBound + "\r\r\n", 0},
+    {"OneAbove", kAtBound + "7\r\n2", 1},
+    {"OneAboveOnThirdLine", "1\r\n\r\n" + kAtBound + "7", 3},
+    {"NoLineEndAtAll", std::string(3 * kMaxLineLength, '\0'), 1},
+};
+
+class LineBound : public InputFileTest, public testing::WithParamInterface<BoundCase> {};
+
+TEST_P(LineBound, LongerLineStopsTheReading) {
+    const std::string path = write(GetParam().bytes);
+    if (GetParam().longLine == 0) {
+        const Lines lines = readAll(path);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.size() >= kMaxLineLength - 1;
+        }));
+        return;
+    }
+    try {
+        readAll(path);
+        ADD_FAILURE() << "no error";
+    } catch (const ConversionError& e) {
+        EXPECT_EQ(e.message(), "Line " + std::to_string(GetParam().longLine) +
+                                   " is longer than 1048576 bytes: not a range file");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineBound, testing::ValuesIn(kBoundCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(InputFileTest, LongLineReadWhole) {
     const std::string longLine(200'000, '7');
     EXPECT_EQ(readAll(write("1\r\n" + longLine + "\r\n2")), (Lines{"1", longLine, "2"}));
@@ -102,7 +149,7 @@ TEST_F(InputFileTest, MarkersAroundBufferEdges) {
 }
 
 TEST_F(InputFileTest, ReadAtEndGivesEmptyLine) {
-    InputFile in(write("1\r\n"));
+    InputFile in(write("1\r\n"), "range file");
     ASSERT_FALSE(in.eof());
     EXPECT_EQ(in.readLine(), "1");
     EXPECT_TRUE(in.eof());
@@ -112,7 +159,7 @@ TEST_F(InputFileTest, ReadAtEndGivesEmptyLine) {
 }
 
 TEST_F(InputFileTest, EofDoesNotConsume) {
-    InputFile in(write("ab\r\ncd"));
+    InputFile in(write("ab\r\ncd"), "range file");
     EXPECT_FALSE(in.eof());
     EXPECT_FALSE(in.eof());
     EXPECT_EQ(in.readLine(), "ab");
@@ -122,7 +169,7 @@ TEST_F(InputFileTest, EofDoesNotConsume) {
 }
 
 TEST_F(InputFileTest, ReusedLineIsReplaced) {
-    InputFile in(write("a\r\n\r\nbc"));
+    InputFile in(write("a\r\n\r\nbc"), "range file");
     std::string line = "previous text";
     in.readLine(line);
     EXPECT_EQ(line, "a");
@@ -134,14 +181,14 @@ TEST_F(InputFileTest, ReusedLineIsReplaced) {
 
 TEST_F(InputFileTest, MissingFile) {
     const std::string path = (dir_.path() / "d012.dat").string();
-    EXPECT_THROW(InputFile{path}, InputOutputError);
+    EXPECT_THROW((InputFile{path, "range file"}), InputOutputError);
 }
 
 TEST_F(InputFileTest, UnreadableFile) {
     // A folder opens on some systems but cannot be read as data.
     EXPECT_THROW(
         {
-            InputFile in(dir_.path().string());
+            InputFile in(dir_.path().string(), "range file");
             while (!in.eof())
                 in.readLine();
         },

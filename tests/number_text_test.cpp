@@ -264,6 +264,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseIntegerTest, testing::ValuesIn(kIntegers),
 struct RejectedCase {
     const char* name;
     std::string text;
+    std::string quoted = text; ///< as the message shows it
 };
 
 void PrintTo(const RejectedCase& c, std::ostream* os) {
@@ -285,7 +286,7 @@ const RejectedCase kBadIntegers[] = {
     {"Empty", ""},
     {"OnlyBlanks", "   "},
     {"TrailingBlank", "120 "},
-    {"LeadingTab", "\t5"},
+    {"LeadingTab", "\t5", "\\x095"},
     {"Letter", "12a"},
     {"Decimal", "1.0"},
     {"Grouped", "1,000"},
@@ -298,9 +299,11 @@ const RejectedCase kBadIntegers[] = {
     {"BelowSmallest", "-2147483649"},
     {"FarTooLong", "99999999999999999999"},
     {"EightBit", "12\xB0"},
-    {"EmbeddedNul", std::string("12\0"
-                                "3",
-                                4)},
+    {"EmbeddedNul",
+     std::string("12\0"
+                 "3",
+                 4),
+     "12\\x003"},
 };
 
 class BadIntegerTest : public testing::TestWithParam<RejectedCase> {};
@@ -308,7 +311,7 @@ class BadIntegerTest : public testing::TestWithParam<RejectedCase> {};
 TEST_P(BadIntegerTest, Rejected) {
     const std::string& text = GetParam().text;
     expectRejected([](const std::string& t) { return parseInteger(t); }, text,
-                   "'" + text + "' is not a valid integer value");
+                   "'" + GetParam().quoted + "' is not a valid integer value");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadIntegerTest, testing::ValuesIn(kBadIntegers),

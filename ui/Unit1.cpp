@@ -8,6 +8,7 @@
 #include "settings/FormPersist.h"
 #include "ui/memo_output.h"
 #include "ui/radarbox_folders.h"
+#include "ui/save_proposal.h"
 #include "ui/text_codec.h"
 #include "ui/text_file.h"
 
@@ -140,9 +141,7 @@ void TForm1::convertLayeredFile() {
     if (!chosen)
         return;
 
-    program::OutputFileName = QDir::toNativeSeparators(*chosen);
-    program::OutputFileName.replace(QStringLiteral(".out"), QStringLiteral(".kml"),
-                                    Qt::CaseInsensitive);
+    program::OutputFileName = layeredKmlProposal(*chosen);
     {
         MemoOutput out(*Memo);
         out.clear();
