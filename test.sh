@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole suite, the window's tests offscreen; then runs the
-# window's tests once more on a real X server under xvfb-run. --sanitize builds and runs it
-# all with the address and undefined-behaviour sanitizers, in a build folder of its own.
+# window's tests once more on a real X server (scripts/x_server.sh). --sanitize builds and
+# runs it all with the address and undefined-behaviour sanitizers, in a build folder of its own.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$ROOT/scripts/setup.sh"
@@ -18,4 +18,4 @@ setup_build "$build_dir" "${options[@]}"
 cd "$build_dir"
 ctest --output-on-failure --parallel "$(nproc)"
 echo "The window's tests on an X server:"
-xvfb-run -a env QT_QPA_PLATFORM=xcb ctest -L gui --output-on-failure
+"$ROOT/scripts/x_server.sh" env QT_QPA_PLATFORM=xcb ctest -L gui --output-on-failure

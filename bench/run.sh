@@ -32,6 +32,6 @@ run() {
 run core_bench
 run cli_bench
 run window_bench env QT_QPA_PLATFORM=offscreen
-run startup_bench xvfb-run -a env QT_QPA_PLATFORM=xcb
+run startup_bench "$ROOT/scripts/x_server.sh" env QT_QPA_PLATFORM=xcb
 echo
 python3 "$ROOT/bench/table.py" "$out"/{core,cli,window,startup}_bench.json

@@ -1,6 +1,7 @@
 // Start-up to the first shown window: the time from starting a program to the X server
 // mapping its first top-level window, for the window program and for a bare Qt window with
-// the same controls. Needs an X server of its own (bench/run.sh starts one with xvfb-run).
+// the same controls. Needs an X server of its own (bench/run.sh starts one with
+// scripts/x_server.sh).
 
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
@@ -19,13 +20,13 @@ extern char** environ;
 
 namespace {
 
-// One connection for the whole run: an X server started by xvfb-run resets whenever its
+// One connection for the whole run: an X server that resets (xvfb-run's does) whenever its
 // last client leaves, and would refuse connections meanwhile.
 class XcbConnection {
   public:
     XcbConnection() : connection_(xcb_connect(nullptr, nullptr)) {
         if (xcb_connection_has_error(connection_))
-            throw std::runtime_error("no X server: run under xvfb-run");
+            throw std::runtime_error("no X server: run under scripts/x_server.sh");
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(connection_, root, XCB_CW_EVENT_MASK, &mask);

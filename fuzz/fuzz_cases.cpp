@@ -22,6 +22,20 @@ void require(bool holds, const char* what) {
     std::abort();
 }
 
+// Whatever the input, a message fits a dialog and a terminal line: a short excerpt of the
+// line, no control character that would go invisible or move the cursor.
+constexpr std::size_t kLongestMessage = 300;
+
+void requireReadable(const std::optional<std::string>& message) {
+    if (!message)
+        return;
+    require(message->size() <= kLongestMessage, "a message is longer than any should be");
+    for (const char c : *message) {
+        const auto b = static_cast<unsigned char>(c);
+        require(b >= 0x20 && b != 0x7F, "a message holds a control character");
+    }
+}
+
 // The readers take a path, so every input goes through one file of this process's own,
 // rewritten for each input and removed at exit.
 class ScratchFile {
@@ -126,6 +140,7 @@ RangeOutcome runRangeCase(std::string_view bytes) {
         convert([&](OutputText& out) { writeRangeOutline(job, "C:\\Ranges", clock, out); });
     // Both read the same lines by the same rule.
     require(outcome.kml.error == outcome.outline.error, "the two writers disagree");
+    requireReadable(outcome.kml.error);
     return outcome;
 }
 
@@ -151,6 +166,9 @@ LayeredOutcome runLayeredCase(std::string_view bytes) {
             out, [&](const std::string& message) { outcome.reports.push_back(message); });
         reader.write(job);
     });
+    requireReadable(outcome.kml.error);
+    for (const std::string& report : outcome.reports)
+        requireReadable(report);
     return outcome;
 }
 

@@ -23,7 +23,7 @@ struct ConversionOutcome {
 };
 
 /// Both range writers on bytes as the range file, with a fixed clock and home. Aborts unless
-/// they agree on the error.
+/// they agree on the error, and on an error message that is long or holds a control character.
 struct RangeOutcome {
     ConversionOutcome kml;
     ConversionOutcome outline;
@@ -32,6 +32,7 @@ RangeOutcome runRangeCase(std::string_view bytes);
 
 /// The layered outline reader. The first byte, when there is one, picks the ticked layers
 /// (bits 0 to 4 for layers 25 to 29) and the home placemark (bit 5); the rest is the file.
+/// Aborts on a message, error or data-check report, that is long or holds a control character.
 struct LayeredOutcome {
     std::array<bool, 5> ticked{};
     ConversionOutcome kml;

@@ -1,6 +1,6 @@
 // Writes the seed inputs that no fixture file gives: byte forms of component descriptions,
-// settings files, and a layered file with one whole layer. make_seeds FOLDER writes into
-// FOLDER/object_text, FOLDER/section_file and FOLDER/layered.
+// settings files, a layered file with one whole layer and one with control characters. make_seeds
+// FOLDER writes into FOLDER/object_text, FOLDER/section_file and FOLDER/layered.
 #include "platform/stream_format.h"
 #include "settings/section_file.h"
 
@@ -148,6 +148,18 @@ std::string wholeLayer() {
     return file + "{ end }\r\n";
 }
 
+// A layer whose comment and position lines carry control characters, so that the data-check
+// reports and the position message quote them.
+std::string controlsInLayer() {
+    return "\x3f{ Layer 29 = all data }\r\n$TYPE=29\r\n"
+           "{ trk=000 d=100.0 }\r\n50.5+8.5\r\n"
+           "{ trk=005 d=100.0 }\t\x7f\x81\r\n50.5+8.5\r\n"
+           "{ Layer 28 = above 30000 ft }\r\n$TYPE=28\r\n"
+           "\x01 trk=000 d=100.0 }\r\n50.5+8.5\r\n"
+           "{ Layer 27 = 20000 to 29999 ft }\r\n$TYPE=27\r\n"
+           "{ trk=000 d=100.0 }\r\n\x00\x1b\x9d\r\n"s;
+}
+
 std::string compressed(std::string_view text) {
     std::string bytes;
     TSectionFile::CompressStream(text, bytes);
@@ -186,7 +198,8 @@ int main(int argc, char** argv) {
                         compressed("[A]\rx\ny\r\n[]\r\n[B]\r\n;x\r\n\r\nz\0[C]\r\n"s)) &&
                     put(sections / "empty.ini", compressed("")) &&
                     put(sections / "trailing_bytes.ini", compressed("[A]\r\nx\r\n") + "[B]\r\n") &&
-                    put(layered / "whole_layer.out", wholeLayer());
+                    put(layered / "whole_layer.out", wholeLayer()) &&
+                    put(layered / "controls.out", controlsInLayer());
     if (!ok) {
         std::fprintf(stderr, "make_seeds: cannot write into %s\n", root.c_str());
         return 1;

@@ -31,7 +31,7 @@ BIN="$OUT/build/fuzz"
 # all layers and home.
 CORPUS="$OUT/corpus"
 mkdir -p "$CORPUS"/{range,layered,section_file,object_text}
-cp "$ROOT"/tests/data/*.dat "$CORPUS/range/"
+cp "$ROOT"/tests/data/*.dat "$ROOT"/tests/data/*.bin "$CORPUS/range/"
 for file in "$ROOT"/tests/data/*.out; do
     { printf '\x3f'; cat "$file"; } >"$CORPUS/layered/$(basename "$file")"
 done

@@ -269,7 +269,7 @@ class SettingsEndToEndTest : public ::testing::Test {
 
     // Runs the program from its own copy in the scratch folder and closes its window.
     void runAndCloseWindow() {
-        ASSERT_TRUE(x_.ok()) << "no X server: run this test under xvfb-run";
+        ASSERT_TRUE(x_.ok()) << "no X server: run this test under scripts/x_server.sh";
 
         const fs::path exe = folder_.path() / "rangeconv-gui";
         fs::copy_file(RANGECONV_GUI_BIN, exe);

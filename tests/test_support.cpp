@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,15 +41,18 @@ Lines splitLines(const std::string& text) {
 }
 
 ScratchDir::ScratchDir(const std::string& prefix) {
-    // Named after the test, so parallel test processes never share a folder.
+    // Named after the test to be found when one fails, and made unique by mkdtemp: the same
+    // test may run in two processes at once (two builds' suites, a loop beside the suite).
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
     std::string name = prefix + "_" + info->test_suite_name() + "_" + info->name();
     for (char& c : name)
         if (c == '/')
             c = '_';
-    path_ = fs::temp_directory_path() / name;
-    fs::remove_all(path_);
-    fs::create_directories(path_);
+    std::string pattern = (fs::temp_directory_path() / (name + ".XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a scratch folder " + pattern + ": " +
+                                 std::strerror(errno));
+    path_ = pattern;
 }
 
 ScratchDir::~ScratchDir() {

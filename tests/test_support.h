@@ -17,7 +17,7 @@ std::string readBytes(const std::string& path);
 /// Output text cut into its lines; a last line without CR LF fails the current test.
 Lines splitLines(const std::string& text);
 
-/// A folder of the current test's own under the system's temporary folder, emptied when made
+/// A new folder of the current test's own under the system's temporary folder, named after it,
 /// and removed when destroyed.
 class ScratchDir {
   public:
