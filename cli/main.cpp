@@ -1,5 +1,6 @@
 // rangeconv: the conversions of the window, headless. main is the one error boundary: it
-// maps every failure to an exit status, 1 for a failed conversion, 2 for a usage error.
+// maps every failure to an exit status, 1 for a failed conversion, 2 for a usage error, and
+// no message ever shows a library's internal names.
 
 #include "cli/file_output.h"
 #include "cli/options.h"
@@ -7,6 +8,7 @@
 #include "conversion/clock.h"
 #include "conversion/cp1252.h"
 #include "conversion/errors.h"
+#include "conversion/input_file.h"
 #include "conversion/layered_outline_reader.h"
 #include "conversion/number_text.h"
 #include "conversion/range_conversion.h"
@@ -14,10 +16,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/uio.h>
+#include <unistd.h>
 
 namespace rangeconv {
 namespace {
@@ -28,20 +35,49 @@ void writeError(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
+// One write, so that the lines of converters running side by side do not interleave, and no
+// allocation, so that "out of memory" can still be said.
 void report(const std::optional<std::string>& file, std::string_view message) {
-    std::string line = "rangeconv: ";
-    if (file)
-        line.append(*file).append(": ");
-    line.append(message).append("\n");
-    writeError(line);
+    iovec parts[5];
+    std::size_t count = 0;
+    const auto add = [&](std::string_view text) {
+        parts[count++] = {const_cast<char*>(text.data()), text.size()};
+    };
+    add("rangeconv: ");
+    if (file) {
+        add(*file);
+        add(": ");
+    }
+    add(message);
+    add("\n");
+    std::size_t first = 0;
+    while (first < count) {
+        const ssize_t written =
+            ::writev(STDERR_FILENO, parts + first, static_cast<int>(count - first));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return; // nowhere left to say it
+        auto left = static_cast<std::size_t>(written);
+        while (first < count && left >= parts[first].iov_len)
+            left -= parts[first++].iov_len;
+        if (first < count) {
+            parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + left;
+            parts[first].iov_len -= left;
+        }
+    }
 }
 
-void printHelp() {
-    const std::string text = usageText();
+void printText(const std::string& text) {
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
         throw WriteError(kStandardOutput,
                          std::string("Cannot write: ") + std::strerror(errno ? errno : EIO));
+}
+
+// How messages and documents call the input.
+std::string displayName(const std::string& path) {
+    return path == kStandardInputPath ? std::string(kStandardInputName) : path;
 }
 
 Clock clockFor(const Options& options) {
@@ -72,16 +108,23 @@ void writeDocument(const Options& options, const HomePosition& home, OutputText&
     case Command::Layers: {
         LayeredConversion job;
         job.path = options.input;
-        job.outputName = utf8ToCp1252(kmlNameForOutFile(options.input));
+        job.outputName =
+            utf8ToCp1252(options.input == kStandardInputPath ? std::string(kStandardInputName)
+                                                             : kmlNameForOutFile(options.input));
         job.ticked = options.layers;
         job.includeHome = options.includeHome;
         job.airport = options.airport;
         job.latText = options.latText;
         job.lonText = options.lonText;
-        const std::optional<std::string> file = options.input;
+        const std::optional<std::string> file = displayName(options.input);
         LayeredOutlineReader reader(
             out, [&file](const std::string& message) { report(file, cp1252ToUtf8(message)); });
         reader.write(job);
+        // The document is right as it is, but a ticked layer the file lacks is most likely
+        // a wrong --layers or a wrong file: say so.
+        for (std::size_t i = 0; i < kLayers.size(); ++i)
+            if (job.ticked[i] && !reader.layersFound()[i])
+                report(file, "no layer " + std::to_string(kLayers[i].number) + " in this file");
         break;
     }
     }
@@ -110,33 +153,44 @@ int main(int argc, char** argv) {
     using namespace rangeconv;
     // Set once the input's conversion begins: its errors are reported after its name.
     std::optional<std::string> inputName;
+    // The outer handlers catch what the inner ones throw too: building a message can itself
+    // run out of memory.
     try {
-        const Options options =
-            inCoreEncoding(parseOptions(std::vector<std::string_view>(argv + 1, argv + argc)));
-        if (options.help) {
-            printHelp();
+        try {
+            const Options options =
+                inCoreEncoding(parseOptions(std::vector<std::string_view>(argv + 1, argv + argc)));
+            if (options.help || options.version) {
+                printText(options.help ? usageText() : versionText());
+                return 0;
+            }
+            // Both are parsed for every command, so a bad one stops it before any output.
+            const HomePosition home{parseDecimal(options.latText), parseDecimal(options.lonText)};
+            inputName = displayName(options.input);
+            convert(options, home);
             return 0;
+        } catch (const UsageError& e) {
+            report(std::nullopt, e.what());
+            writeError(usageSynopsis());
+            writeError("Try 'rangeconv --help' for more information.\n");
+            return 2;
+        } catch (const WriteError& e) {
+            report(e.target(), e.message());
+        } catch (const InputOutputError& e) {
+            report(std::nullopt, e.message()); // it names its file already
+        } catch (const ConversionError& e) {
+            // Quotes an input line or a typed text, both Windows-1252 by now.
+            report(inputName, cp1252ToUtf8(e.message()));
+        } catch (const Error& e) {
+            report(inputName, e.message());
         }
-        // Both are parsed for every command, so a bad one stops it before any output.
-        const HomePosition home{parseDecimal(options.latText), parseDecimal(options.lonText)};
-        inputName = options.input;
-        convert(options, home);
-        return 0;
-    } catch (const UsageError& e) {
-        report(std::nullopt, e.what());
-        writeError(usageSynopsis());
-        writeError("Try 'rangeconv --help' for more information.\n");
-        return 2;
-    } catch (const WriteError& e) {
-        report(e.target(), e.message());
-    } catch (const InputOutputError& e) {
-        report(std::nullopt, e.message()); // it names its file already
-    } catch (const ConversionError& e) {
-        // Quotes an input line or a typed text, both Windows-1252 by now.
-        report(inputName, cp1252ToUtf8(e.message()));
-    } catch (const std::exception& e) {
-        report(inputName, e.what());
+    } catch (const std::bad_alloc&) {
+        report(inputName, "out of memory");
+    } catch (const std::length_error&) {
+        // What a string or vector asked to outgrow its maximum size throws.
+        report(inputName, "out of memory");
     } catch (...) {
+        // A library's what() names its own internals (basic_string::_M_create, stoi):
+        // nothing a user can act on.
         report(inputName, "unexpected failure");
     }
     return 1;

@@ -31,9 +31,11 @@ constexpr std::string_view kDetails =
     "                  (default 29)\n"
     "  --airport TEXT  airport code naming the home and the layers (default UHHH1)\n"
     "  -o FILE         write FILE, replaced only when the conversion succeeds\n"
-    "                  (default: standard output)\n"
+    "                  (default, and for \"-\": standard output)\n"
     "  -h, --help      show this help\n"
+    "  --version       show the program's name and version\n"
     "\n"
+    "A RANGE_FILE or OUT_FILE of \"-\" is standard input.\n"
     "KML is written in UTF-8, the outline in Windows-1252; lines end in CR LF.\n"
     "Exit status: 0 done, 1 conversion failed, 2 usage error.\n";
 
@@ -150,7 +152,11 @@ void apply(Options& options, const OptionSpec& spec, std::string_view value) {
     else if (name == "-o") {
         if (value.empty())
             fail("-o: the output file name is empty");
-        options.outputPath = std::string(value);
+        // As for the input, "-" is the standard stream; "./-" names a file.
+        if (value == "-")
+            options.outputPath.reset();
+        else
+            options.outputPath = std::string(value);
     }
 }
 
@@ -161,6 +167,9 @@ std::string_view usageSynopsis() {
 }
 std::string usageText() {
     return std::string(kSynopsis) + std::string(kDetails);
+}
+std::string versionText() {
+    return "rangeconv " RANGECONV_VERSION "\n";
 }
 
 std::optional<LocalDateTime> parseFixedTime(std::string_view text) {
@@ -187,6 +196,10 @@ Options parseOptions(const std::vector<std::string_view>& args) {
         options.help = true;
         return options;
     }
+    if (args[0] == "--version") {
+        options.version = true;
+        return options;
+    }
     options.command = parseCommand(args[0]);
 
     bool haveInput = false;
@@ -206,6 +219,10 @@ Options parseOptions(const std::vector<std::string_view>& args) {
         }
         if (arg == "-h" || arg == "--help") {
             options.help = true;
+            return options;
+        }
+        if (arg == "--version") {
+            options.version = true;
             return options;
         }
         std::string_view name = arg;

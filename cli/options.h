@@ -22,8 +22,9 @@ enum class Command { Kml, Outline, Layers };
 /// What one run of rangeconv does. Texts are as typed (UTF-8).
 struct Options {
     bool help = false;
+    bool version = false;
     Command command = Command::Kml;
-    std::string input;
+    std::string input; ///< kStandardInputPath for standard input
     std::string latText = "48.49279513007906";
     std::string lonText = "135.06449582576704";
     bool includeHome = true;
@@ -44,5 +45,7 @@ std::optional<LocalDateTime> parseFixedTime(std::string_view text);
 std::string_view usageSynopsis();
 /// The synopses and what every option means, for --help.
 std::string usageText();
+/// The program's name and version, one line, for --version.
+std::string versionText();
 
 } // namespace rangeconv

@@ -5,18 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace rangeconv {
@@ -61,6 +68,26 @@ mode_t permissionsOf(const fs::path& path) {
     return st.st_mode & 07777;
 }
 
+// The text with its one occurrence of from replaced by to; none fails the current test.
+std::string replacedOnce(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Polls until done() or the deadline; true when done() came true.
+bool pollUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // The text split into CR LF lines, each kept with its line end.
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -100,6 +127,89 @@ class CliTest : public ::testing::Test {
             settings.cwd = kData;
         settings.captures = scratch_;
         return testing_support::runProgram(binary_, args, settings);
+    }
+
+    // Starts the converter as run() does but returns at once. Its standard input is stdinFd,
+    // which must be close-on-exec, or /dev/null for -1.
+    pid_t start(const std::vector<std::string>& args, const fs::path& cwd, int stdinFd = -1) {
+        std::vector<std::string> all = args;
+        all.insert(all.begin(), binary_.string());
+        std::vector<char*> argv;
+        for (std::string& arg : all)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        const std::string outPath = (scratch_ / "stdout").string();
+        const std::string errPath = (scratch_ / "stderr").string();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // Whatever the test runner blocks or ignores, the converter starts as from a shell.
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            for (const int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP})
+                std::signal(signal, SIG_DFL);
+            const int in = stdinFd >= 0 ? stdinFd : ::open("/dev/null", O_RDONLY);
+            const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+                ::dup2(err, 2) < 0 || ::chdir(cwd.c_str()) != 0)
+                ::_exit(127);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        EXPECT_GT(pid, 0) << "fork failed";
+        return pid;
+    }
+
+    // Waits for a converter from start(); the wait status, or -1 when the wait failed.
+    static int waitFor(pid_t pid) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) != pid)
+            if (errno != EINTR)
+                return -1;
+        return status;
+    }
+
+    Result collect(int status) {
+        Result r;
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.out = readFile(scratch_ / "stdout");
+        r.err = readFile(scratch_ / "stderr");
+        return r;
+    }
+
+    // Runs the converter in the fixtures' folder with the file as its standard input: open
+    // on it, or, throughPipe, written by the test into a pipe, which cannot seek.
+    Result runWithStdin(const std::vector<std::string>& args, const fs::path& file,
+                        bool throughPipe) {
+        int fds[2] = {-1, -1};
+        if (throughPipe) {
+            EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        } else {
+            fds[0] = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            EXPECT_GE(fds[0], 0) << file;
+        }
+        const pid_t pid = start(args, kData, fds[0]);
+        ::close(fds[0]);
+        if (throughPipe) {
+            // A converter that stops reading early must not take the test down with SIGPIPE.
+            struct sigaction ignore {};
+            struct sigaction previous {};
+            ignore.sa_handler = SIG_IGN;
+            ::sigaction(SIGPIPE, &ignore, &previous);
+            const std::string bytes = readFile(file);
+            for (std::size_t done = 0; done < bytes.size();) {
+                const ssize_t n = ::write(fds[1], bytes.data() + done, bytes.size() - done);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                done += static_cast<std::size_t>(n);
+            }
+            ::close(fds[1]);
+            ::sigaction(SIGPIPE, &previous, nullptr);
+        }
+        return collect(waitFor(pid));
     }
 
     fs::path binary_;
@@ -458,11 +568,41 @@ TEST_F(CliTest, HelpGoesToStandardOutput) {
         EXPECT_EQ(r.err, "");
         EXPECT_TRUE(r.out.starts_with("usage: rangeconv kml    RANGE_FILE [--lat TEXT]")) << r.out;
         EXPECT_NE(r.out.find("  --layers LIST "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("  --version "), std::string::npos) << r.out;
         if (first) {
             EXPECT_EQ(r.out, *first);
         }
         first = r.out;
     }
+}
+
+TEST_F(CliTest, VersionIsTheProjectsOnOneLine) {
+    const std::vector<std::vector<std::string>> asks = {
+        {"--version"},
+        {"kml", "--version"},
+        {"layers", "cli_layers.out", "--version"},
+        {"out", "--lat", "48,49", "--version"}, // asked for, not a conversion: nothing parsed
+    };
+    for (const auto& args : asks) {
+        SCOPED_TRACE(args.front());
+        const Result r = run(args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, "rangeconv " RANGECONV_VERSION "\n");
+    }
+}
+
+// The README's usage block is what --help prints, so the two cannot drift apart.
+TEST_F(CliTest, ReadmeShowsTheHelpText) {
+    const std::string readme = readFile(RANGECONV_README);
+    const std::size_t section = readme.find("\n## The converter\n");
+    ASSERT_NE(section, std::string::npos);
+    const std::size_t open = readme.find("```\n", section);
+    ASSERT_NE(open, std::string::npos);
+    const std::size_t close = readme.find("\n```\n", open);
+    ASSERT_NE(close, std::string::npos);
+    const Result r = run({"--help"});
+    EXPECT_EQ(readme.substr(open + 4, close + 1 - (open + 4)), r.out);
 }
 
 // Texts that must reach the documents in the right form and encoding.
@@ -680,7 +820,9 @@ TEST_F(CliTest, FullStandardOutputFails) {
     const std::vector<std::vector<std::string>> runs = {
         {"kml", (kData / "cli_range.dat").string()},
         {"out", (work_ / "big.dat").string()},
+        {"kml", (kData / "cli_range.dat").string(), "-o", "-"},
         {"--help"},
+        {"--version"},
     };
     for (const auto& args : runs) {
         SCOPED_TRACE(args.front() + " " + args.back());
@@ -689,6 +831,254 @@ TEST_F(CliTest, FullStandardOutputFails) {
         const Result r = run(args, toFullDisk);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err, "rangeconv: standard output: Cannot write: No space left on device\n");
+    }
+}
+
+// "-" is standard input, read as a file is and named "standard input" wherever the input's
+// name appears.
+
+struct StdinCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* fixture; // what standard input holds
+    bool throughPipe;    // else the fixture file itself
+    std::string out;     // the whole of standard output
+    std::string err;
+};
+
+TEST_F(CliTest, DashReadsStandardInput) {
+    const std::string layersNamedStdin =
+        replacedOnce(readFile(kData / "cli_layers.kml.golden"),
+                     "\t<name>OUT Diagram - cli_layers.kml</name>\r\n",
+                     "\t<name>OUT Diagram - standard input</name>\r\n");
+    const StdinCase cases[] = {
+        {"kml_from_pipe",
+         {"kml", "-", "--time", kFixedTime},
+         "cli_range.dat",
+         true,
+         readFile(kData / "cli_range.kml.golden"),
+         ""},
+        {"outline_from_file",
+         {"out", "-", "--lat", "48.5000", "--lon", "135.0", "--dir", "C:\\RadarBox\\Data", "--time",
+          "2013-06-21T09:05:03"},
+         "cli_range.dat",
+         false,
+         readFile(kData / "cli_range.out.golden"),
+         ""},
+        {"layers_name_the_document_and_the_reports",
+         {"layers", "-", "--layers", "25,29"},
+         "cli_layers.out",
+         true,
+         layersNamedStdin,
+         "rangeconv: standard input: BAD Squence! Need { line IN:5 : x trk=000 d= 10.0 } "
+         "ANGLE:0\n"
+         "rangeconv: standard input: Not FOUND ANGLE Data! Need:3 Readed:5 in Line:14 : "
+         "{ trk=005 d=225.0 }\n"},
+        {"to_dash_output",
+         {"layers", "-", "--layers", "29,25", "-o", "-"},
+         "cli_layers.out",
+         false,
+         layersNamedStdin,
+         "rangeconv: standard input: BAD Squence! Need { line IN:5 : x trk=000 d= 10.0 } "
+         "ANGLE:0\n"
+         "rangeconv: standard input: Not FOUND ANGLE Data! Need:3 Readed:5 in Line:14 : "
+         "{ trk=005 d=225.0 }\n"},
+        {"after_double_dash",
+         {"kml", "--time", kFixedTime, "--", "-"},
+         "cli_range.dat",
+         true,
+         readFile(kData / "cli_range.kml.golden"),
+         ""},
+    };
+    for (const StdinCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = runWithStdin(c.args, kData / c.fixture, c.throughPipe);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
+TEST_F(CliTest, FailureOnStandardInputNamesIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        fs::path input;
+        std::string err;
+        const char* outEndsWith; // what was converted before the failure
+    };
+    const Case cases[] = {
+        {"bad_range_line",
+         {"kml", "-", "--time", kFixedTime},
+         kData / "cli_bad_range.dat",
+         "rangeconv: standard input: '12 ' is not a valid integer value\n",
+         "135.064495825767,48.9927951300791,75 \r\n"},
+        {"unreadable",
+         {"out", "-", "--time", kFixedTime},
+         kData, // a folder opens, but read() fails on it
+         "rangeconv: Cannot read standard input. Is a directory\n",
+         "$TYPE=29\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = runWithStdin(c.args, c.input, false);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_TRUE(r.out.ends_with(c.outEndsWith)) << r.out;
+    }
+}
+
+// -o - is standard output: no file named "-" and no temporary file beside one.
+TEST_F(CliTest, DashOutputIsStandardOutput) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+    };
+    const std::string layered = (kData / "cli_layers.out").string();
+    const Case cases[] = {
+        {"kml",
+         {"kml", (kData / "cli_range.dat").string(), "--time", kFixedTime, "-o", "-"},
+         readFile(kData / "cli_range.kml.golden"),
+         ""},
+        // The layered document is named after its input, here given with its folder.
+        {"layers_after_a_file_output",
+         {"layers", layered, "-o", "other.kml", "-o", "-"},
+         replacedOnce(readFile(kData / "cli_layers_29.kml.golden"), "cli_layers.kml</name>",
+                      (kData / "cli_layers.kml</name>").string()),
+         "rangeconv: " + layered +
+             ": Not FOUND ANGLE Data! Need:3 Readed:5 in Line:14 : { trk=005 d=225.0 }\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunSettings inWork;
+        inWork.cwd = work_;
+        const Result r = run(c.args, inWork);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(namesIn(work_), std::set<std::string>{});
+    }
+}
+
+// A ticked layer the file does not hold leaves the document and the exit status as they are,
+// and gets a line of its own on standard error.
+TEST_F(CliTest, TickedLayersMissingFromTheFileAreNamed) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* stdinFixture; // nullptr: standard input is not read
+        std::string err;
+    };
+    const Case cases[] = {
+        {"some_missing_after_the_data_checks",
+         {"layers", "cli_layers.out", "--layers", "28,25,29,26"},
+         nullptr,
+         std::string(kLayerChecks) + "rangeconv: cli_layers.out: no layer 26 in this file\n" +
+             "rangeconv: cli_layers.out: no layer 28 in this file\n"},
+        {"file_without_any_layer",
+         {"layers", "cli_range.dat", "--layers", "29,25", "--no-home"},
+         nullptr,
+         "rangeconv: cli_range.dat: no layer 25 in this file\n"
+         "rangeconv: cli_range.dat: no layer 29 in this file\n"},
+        {"standard_input",
+         {"layers", "-"},
+         "cli_range.dat",
+         "rangeconv: standard input: no layer 29 in this file\n"},
+        {"unticked_missing_layers_are_not_mentioned",
+         {"layers", "cli_range.dat", "--layers", ""},
+         nullptr,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r =
+            c.stdinFixture ? runWithStdin(c.args, kData / c.stdinFixture, true) : run(c.args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, c.err);
+        // Complete, not cut short by the report.
+        EXPECT_TRUE(r.out.ends_with("</Document>\r\n</kml>\r\n")) << r.out;
+    }
+}
+
+// Stopped by a signal while it converts, the converter removes its temporary file and leaves
+// the file it was to replace as it was.
+TEST_F(CliTest, StoppedConverterLeavesTheOldFileAndNoTemporaryFile) {
+    struct Case {
+        const char* name;
+        int signal;
+    };
+    const Case cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+    const std::string rangeLines = readFile(kData / "cli_range.dat");
+    const std::string someLines = rangeLines.substr(0, rangeLines.size() / 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(work_);
+        fs::create_directory(work_);
+        const fs::path target = work_ / "range.kml";
+        writeFile(target, "old content\r\n");
+        // A FIFO holds the converter in the middle of its input for as long as the test wants.
+        const fs::path fifo = scratch_ / "input.dat";
+        fs::remove(fifo);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+        const pid_t pid =
+            start({"kml", fifo.string(), "--time", kFixedTime, "-o", target.string()}, kData);
+        ASSERT_GT(pid, 0);
+        bool reaped = false;
+        int status = 0;
+        const auto ended = [&] {
+            reaped = reaped || ::waitpid(pid, &status, WNOHANG) == pid;
+            return reaped;
+        };
+        // A converter that goes astray must not outlive the test, blocked on the FIFO.
+        struct Reaper {
+            pid_t pid;
+            bool& reaped;
+            ~Reaper() {
+                if (!reaped) {
+                    ::kill(pid, SIGKILL);
+                    waitFor(pid);
+                }
+            }
+        } reaper{pid, reaped};
+
+        // Opening a FIFO's writing end without blocking succeeds once its reader is there;
+        // the converter opens its input after its temporary file.
+        int writer = -1;
+        ASSERT_TRUE(pollUntil(
+            [&] {
+                writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                return writer >= 0 || ended();
+            },
+            std::chrono::seconds(20)))
+            << "the converter never opened its input";
+        ASSERT_GE(writer, 0) << "the converter ended before reading: "
+                             << readFile(scratch_ / "stderr");
+        EXPECT_EQ(::write(writer, someLines.data(), someLines.size()),
+                  static_cast<ssize_t>(someLines.size()));
+
+        std::string tempName;
+        EXPECT_TRUE(pollUntil(
+            [&] {
+                for (const std::string& name : namesIn(work_))
+                    if (name.starts_with(".range.kml."))
+                        tempName = name;
+                return !tempName.empty();
+            },
+            std::chrono::seconds(20)))
+            << "no temporary file beside the target";
+
+        EXPECT_EQ(::kill(pid, c.signal), 0);
+        const bool stopped = pollUntil(ended, std::chrono::seconds(20));
+        ::close(writer);
+        ASSERT_TRUE(stopped) << "the converter outlived the signal";
+
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
+            << "wait status " << status;
+        EXPECT_EQ(namesIn(work_), std::set<std::string>{"range.kml"}) << tempName;
+        EXPECT_EQ(readFile(target), "old content\r\n");
     }
 }
 
