@@ -776,6 +776,13 @@ TEST_F(CliTest, FailedConversionLeavesNoFile) {
         {"bad_latitude",
          {"layers", "cli_layers.out", "--lat", "48,49"},
          "rangeconv: '48,49' is not a valid floating point value\n"},
+        {"endless_range_line",
+         {"out", "/dev/zero"},
+         "rangeconv: /dev/zero: Line 1 is longer than 1048576 bytes: not a range file\n"},
+        {"endless_layered_line",
+         {"layers", "/dev/zero"},
+         "rangeconv: /dev/zero: Line 1 is longer than 1048576 bytes: not a layered outline "
+         "file\n"},
     };
     for (const FailedCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1026,6 +1027,84 @@ TEST(FarLayers, NoCoordinatesBeforeTheFirstRealPositionAndRepeatsAfterTheLast) {
     EXPECT_TRUE(r.reports.empty());
     EXPECT_EQ(r.document, expected);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Random bytes: what a video or a disk image picked by mistake holds
+
+struct RandomCase {
+    const char* name;
+    std::size_t size;
+    std::string dropped; ///< bytes taken out of the random stream
+    std::optional<std::string> layeredFailure;
+};
+
+void PrintTo(const RandomCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const RandomCase kRandomCases[] = {
+    // A byte 26 comes within a few hundred bytes and ends the file.
+    {"AsTheyCome", std::size_t{4} << 20, "", std::nullopt},
+    // Without it the layered reader goes through every line, none of them a header.
+    {"NoEndMarker", std::size_t{4} << 20, "\x1a", std::nullopt},
+    {"NoLineEnd", std::size_t{3} << 20, "\x1a\n",
+     "Line 1 is longer than 1048576 bytes: not a layered outline file"},
+};
+
+std::string randomBytes(const RandomCase& c) {
+    std::mt19937 random(20261224);
+    std::string bytes;
+    bytes.reserve(c.size);
+    while (bytes.size() < c.size) {
+        const char b = static_cast<char>(random() & 0xFF);
+        if (c.dropped.find(b) == std::string::npos)
+            bytes += b;
+    }
+    return bytes;
+}
+
+// Short, and nothing in it that a dialog or a terminal would not show.
+void expectReadable(const std::string& message) {
+    EXPECT_LE(message.size(), 200u) << message;
+    EXPECT_TRUE(std::none_of(message.begin(), message.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    })) << message;
+}
+
+class RandomBytes : public testing::TestWithParam<RandomCase> {
+  protected:
+    ScratchDir dir_{"rangeconv_hostile"};
+};
+
+TEST_P(RandomBytes, RangeWritersStopWithAReadableMessage) {
+    const std::string path = dir_.write("d012.dat", randomBytes(GetParam()));
+    const bool oneLine = GetParam().dropped.find('\n') != std::string::npos;
+    for (RangeWriter writer : {RangeWriter::Outline, RangeWriter::Kml}) {
+        SCOPED_TRACE(kWriterNames[static_cast<int>(writer)]);
+        const Outcome r = runRange(writer, path);
+        ASSERT_TRUE(r.failure);
+        if (oneLine)
+            EXPECT_EQ(*r.failure, "Line 1 is longer than 1048576 bytes: not a range file");
+        else
+            EXPECT_TRUE(r.failure->ends_with("' is not a valid integer value")) << *r.failure;
+        expectReadable(*r.failure);
+    }
+}
+
+TEST_P(RandomBytes, LayeredReaderFindsNoLayer) {
+    const CutResult r =
+        convertLayered(dir_.write("cover.out", randomBytes(GetParam())), {25, 26, 27, 28, 29});
+    EXPECT_EQ(r.failure, GetParam().layeredFailure);
+    EXPECT_TRUE(r.reports.empty());
+    if (!GetParam().layeredFailure) {
+        ASSERT_FALSE(r.document.empty());
+        EXPECT_EQ(r.document.back(), "</kml>");
+        EXPECT_EQ(std::count(r.document.begin(), r.document.end(), "\t\t\t<Placemark>"), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RandomBytes, testing::ValuesIn(kRandomCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // The same bytes through the rangeconv binary: Windows-1252 in, UTF-8 out
