@@ -129,53 +129,18 @@ class CliTest : public ::testing::Test {
         return testing_support::runProgram(binary_, args, settings);
     }
 
+    RunSettings settingsIn(const fs::path& cwd, int stdinFd = -1) const {
+        RunSettings settings;
+        settings.cwd = cwd;
+        settings.captures = scratch_;
+        settings.stdinFd = stdinFd;
+        return settings;
+    }
+
     // Starts the converter as run() does but returns at once. Its standard input is stdinFd,
     // which must be close-on-exec, or /dev/null for -1.
     pid_t start(const std::vector<std::string>& args, const fs::path& cwd, int stdinFd = -1) {
-        std::vector<std::string> all = args;
-        all.insert(all.begin(), binary_.string());
-        std::vector<char*> argv;
-        for (std::string& arg : all)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        const std::string outPath = (scratch_ / "stdout").string();
-        const std::string errPath = (scratch_ / "stderr").string();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            // Whatever the test runner blocks or ignores, the converter starts as from a shell.
-            sigset_t none;
-            sigemptyset(&none);
-            ::sigprocmask(SIG_SETMASK, &none, nullptr);
-            for (const int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP})
-                std::signal(signal, SIG_DFL);
-            const int in = stdinFd >= 0 ? stdinFd : ::open("/dev/null", O_RDONLY);
-            const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
-                ::dup2(err, 2) < 0 || ::chdir(cwd.c_str()) != 0)
-                ::_exit(127);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        EXPECT_GT(pid, 0) << "fork failed";
-        return pid;
-    }
-
-    // Waits for a converter from start(); the wait status, or -1 when the wait failed.
-    static int waitFor(pid_t pid) {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) != pid)
-            if (errno != EINTR)
-                return -1;
-        return status;
-    }
-
-    Result collect(int status) {
-        Result r;
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = readFile(scratch_ / "stdout");
-        r.err = readFile(scratch_ / "stderr");
-        return r;
+        return testing_support::startProgram(binary_, args, settingsIn(cwd, stdinFd));
     }
 
     // Runs the converter in the fixtures' folder with the file as its standard input: open
@@ -209,7 +174,7 @@ class CliTest : public ::testing::Test {
             ::close(fds[1]);
             ::sigaction(SIGPIPE, &previous, nullptr);
         }
-        return collect(waitFor(pid));
+        return testing_support::waitForProgram(pid, settingsIn(kData));
     }
 
     fs::path binary_;
@@ -1046,7 +1011,7 @@ TEST_F(CliTest, StoppedConverterLeavesTheOldFileAndNoTemporaryFile) {
             ~Reaper() {
                 if (!reaped) {
                     ::kill(pid, SIGKILL);
-                    waitFor(pid);
+                    ::waitpid(pid, nullptr, 0);
                 }
             }
         } reaper{pid, reaped};

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -68,8 +70,8 @@ std::string ScratchDir::write(const std::string& name, const std::string& bytes)
     return file.string();
 }
 
-ProgramRun runProgram(const fs::path& program, std::vector<std::string> args,
-                      const RunSettings& settings) {
+pid_t startProgram(const fs::path& program, std::vector<std::string> args,
+                   const RunSettings& settings) {
     const std::string outPath = settings.stdoutTo.value_or(settings.captures / "stdout").string();
     const std::string errPath = (settings.captures / "stderr").string();
     args.insert(args.begin(), program.string());
@@ -78,32 +80,52 @@ ProgramRun runProgram(const fs::path& program, std::vector<std::string> args,
         argv.push_back(arg.data());
     argv.push_back(nullptr);
 
-    ProgramRun result;
     const pid_t pid = ::fork();
     if (pid < 0) {
         ADD_FAILURE() << "fork failed";
-        return result;
+        return -1;
     }
     if (pid == 0) {
+        // Whatever the test runner blocks or ignores, the program starts as from a shell.
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (const int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP})
+            std::signal(signal, SIG_DFL);
         ::umask(settings.umask);
+        const int in = settings.stdinFd >= 0 ? settings.stdinFd : ::open("/dev/null", O_RDONLY);
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
-            ::chdir(settings.cwd.c_str()) != 0)
+        if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+            ::dup2(err, 2) < 0 || ::chdir(settings.cwd.c_str()) != 0)
             ::_exit(127);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) {
-        ADD_FAILURE() << "waitpid failed";
+    return pid;
+}
+
+ProgramRun waitForProgram(pid_t pid, const RunSettings& settings) {
+    ProgramRun result;
+    if (pid <= 0)
         return result;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) != pid) {
+        if (errno != EINTR) {
+            ADD_FAILURE() << "waitpid failed";
+            return result;
+        }
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (!settings.stdoutTo)
-        result.out = readBytes(outPath);
-    result.err = readBytes(errPath);
+        result.out = readBytes((settings.captures / "stdout").string());
+    result.err = readBytes((settings.captures / "stderr").string());
     return result;
+}
+
+ProgramRun runProgram(const fs::path& program, std::vector<std::string> args,
+                      const RunSettings& settings) {
+    return waitForProgram(startProgram(program, std::move(args), settings), settings);
 }
 
 fs::path converterBinary() {

@@ -46,7 +46,16 @@ struct RunSettings {
     std::filesystem::path captures; ///< folder for the capture files of stdout and stderr
     std::optional<std::filesystem::path> stdoutTo; ///< instead of a capture; not read back
     mode_t umask = 022;
+    int stdinFd = -1; ///< standard input, a close-on-exec descriptor; -1 for /dev/null
 };
+
+/// Starts the program with the arguments and returns at once, its signals as a shell leaves
+/// them (none blocked or ignored); a failure to fork fails the current test and gives -1.
+pid_t startProgram(const std::filesystem::path& program, std::vector<std::string> args,
+                   const RunSettings& settings);
+
+/// Waits for a program from startProgram and reads what it left in the captures.
+ProgramRun waitForProgram(pid_t pid, const RunSettings& settings);
 
 /// Runs the program with the arguments and waits for it; a failure to start it fails the
 /// current test.
