@@ -1,8 +1,8 @@
-#include "platform/dialogs.h"
-#include "platform/display.h"
-#include "platform/shell.h"
-#include "settings/FormPersist.h"
-#include "ui/Unit1.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/display.h"
+#include "platform/desktop/shell.h"
+#include "settings/state_capture.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 

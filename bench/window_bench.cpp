@@ -6,10 +6,10 @@
 
 #include "conversion/output_text.h"
 #include "conversion/range_conversion.h"
-#include "platform/dialogs.h"
-#include "platform/shell.h"
-#include "settings/FormPersist.h"
-#include "ui/Unit1.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/shell.h"
+#include "settings/state_capture.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

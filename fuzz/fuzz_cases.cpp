@@ -4,7 +4,7 @@
 #include "conversion/layered_outline_reader.h"
 #include "conversion/output_text.h"
 #include "conversion/range_conversion.h"
-#include "platform/object_text.h"
+#include "platform/components/object_text.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Writes the seed inputs that no fixture file gives: byte forms of component descriptions,
-// settings files, a layered file with one whole layer and one with control characters. make_seeds
-// FOLDER writes into FOLDER/object_text, FOLDER/section_file and FOLDER/layered.
-#include "platform/stream_format.h"
+// settings files, a layered file with one whole layer and one with control characters.
+// make_seeds FOLDER writes into FOLDER/object_text, FOLDER/section_file and FOLDER/layered.
+#include "platform/components/stream_format.h"
 #include "settings/section_file.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // clicked, its dialogs answered from a script and its clock held, and what the window shows,
 // asks and writes is compared with the reference files of the conversions byte for byte.
 
-#include "ui/Unit1.h"
+#include "ui/main_window.h"
 
 #include "gui_support.h"
 #include "test_support.h"

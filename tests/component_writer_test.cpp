@@ -6,13 +6,13 @@
 // runs parameterized suites after all plain tests, so those suites only hold cases that read
 // the same either way; the cases that need the test on are tables looped over in plain tests.
 
-#include "platform/color_dialog.h"
-#include "platform/flat_button.h"
-#include "platform/object_text.h"
-#include "platform/property_types.h"
-#include "platform/standard_controls.h"
-#include "platform/writer.h"
-#include "settings/FormPersist.h"
+#include "platform/components/object_text.h"
+#include "platform/components/property_types.h"
+#include "platform/components/writer.h"
+#include "platform/controls/flat_button.h"
+#include "platform/controls/standard_controls.h"
+#include "platform/desktop/color_dialog.h"
+#include "settings/state_capture.h"
 #include "test_support.h"
 
 #include <QFont>

@@ -2,7 +2,7 @@
 // becomes (absolute, with the default extension, the working folder moved to it).
 
 #include "gui_support.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "test_support.h"
 
 #include <QApplication>

@@ -2,10 +2,10 @@
 // does with the settings file beside the test binary.
 
 #include "gui_support.h"
-#include "platform/object_text.h"
-#include "settings/FormPersist.h"
+#include "platform/components/object_text.h"
+#include "settings/state_capture.h"
 #include "test_support.h"
-#include "ui/Unit1.h"
+#include "ui/main_window.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/dialogs.h"
-#include "platform/shell.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/shell.h"
 
 #include <QString>
 

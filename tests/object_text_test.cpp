@@ -1,6 +1,6 @@
-#include "platform/object_text.h"
+#include "platform/components/object_text.h"
 
-#include "platform/stream_format.h"
+#include "platform/components/stream_format.h"
 
 #include <gtest/gtest.h>
 

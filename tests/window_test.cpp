@@ -3,7 +3,7 @@
 
 #include "conversion/maker.h"
 #include "gui_support.h"
-#include "ui/Unit1.h"
+#include "ui/main_window.h"
 #include "ui/memo_output.h"
 
 #include <QAbstractTextDocumentLayout>

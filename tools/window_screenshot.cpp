@@ -1,8 +1,8 @@
 // Draws the window after a KML conversion of a range file and saves it as a PNG, for the
 // README. Usage: window_screenshot RANGE_FILE PNG_FILE
-#include "platform/dialogs.h"
-#include "platform/shell.h"
-#include "ui/Unit1.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/shell.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "ui/memo_output.h"
 
-#include "platform/flat_memo.h"
+#include "platform/controls/flat_memo.h"
 #include "ui/text_codec.h"
 
 #include <QTextCursor>
