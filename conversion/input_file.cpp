@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace rangeconv {
 
@@ -26,6 +27,10 @@ InputFile::InputFile(const std::string& path, std::string_view kind)
     if (!file_)
         throw InputOutputError("Cannot open file \"" + path + "\". " + std::strerror(errno));
 }
+
+InputFile::InputFile(Bytes bytes, std::string_view kind)
+    : name_(std::move(bytes.name)), kind_(kind), ownsFile_(false), buffer_(std::move(bytes.data)),
+      end_(buffer_.size()), atEnd_(true) {}
 
 InputFile::~InputFile() {
     if (file_ && ownsFile_)

@@ -26,6 +26,14 @@ class InputFile {
     /// the message for an overlong line ("range file"). Throws InputOutputError when the
     /// file cannot be opened.
     InputFile(const std::string& path, std::string_view kind);
+
+    /// Bytes already in memory, read by the same rules: standard input, once it has been read
+    /// to tell its kind.
+    struct Bytes {
+        std::string name; ///< what messages call the input
+        std::string data;
+    };
+    InputFile(Bytes bytes, std::string_view kind);
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;

@@ -59,25 +59,15 @@ std::string kmlNameForOutFile(std::string_view path) {
     return name;
 }
 
-LayeredOutlineReader::LayeredOutlineReader(OutputText& out, DataCheckReport report)
-    : out_(out), report_(std::move(report)) {}
+LayeredWalk::LayeredWalk(DataCheckReport report) : report_(std::move(report)) {}
 
-std::string LayeredOutlineReader::readCounted(InputFile& in) {
+std::string LayeredWalk::readCounted(InputFile& in) {
     std::string line = in.readLine();
     ++lineNumber_;
     return line;
 }
 
-void LayeredOutlineReader::write(const LayeredConversion& job) {
-    addKmlHead(out_);
-    out_.add("\t<name>OUT Diagram - " + xmlEscape(job.outputName) + "</name>");
-    for (std::size_t i = 0; i < kLayers.size(); ++i)
-        if (job.ticked[i])
-            addLineStyle(out_, kLayers[i].styleId, kLayers[i].colour);
-    if (job.includeHome)
-        addHomePlacemark(out_, job.airport, job.latText, job.lonText);
-
-    InputFile in(job.path, "layered outline file");
+void LayeredWalk::walkFile(InputFile& in, LayerRecords& into) {
     lineNumber_ = 1;
     found_ = {};
     while (!in.eof()) {
@@ -86,38 +76,24 @@ void LayeredOutlineReader::write(const LayeredConversion& job) {
             if (line != kLayers[i].header)
                 continue;
             found_[i] = true;
-            if (job.ticked[i]) {
-                MakePlaceMarkStart(job.airport + " " + line, kLayers[i].styleId.substr(4));
-                ProcessLayer(in);
-                MakePlaceMarkEnd();
+            if (into.begin(i, line)) {
+                walkLayer(in, into);
+                into.end();
             }
             break;
         }
     }
-    addKmlTail(out_);
 }
 
-void LayeredOutlineReader::MakePlaceMarkStart(std::string_view name, std::string_view styleSuffix) {
-    addLineStringStart(out_, name, "#QELM" + std::string(styleSuffix));
-}
-
-void LayeredOutlineReader::MakePlaceMarkEnd() {
-    addLineStringEnd(out_);
-}
-
-void LayeredOutlineReader::ProcessLayer(InputFile& in) {
-    std::string tuple; // the last position written, repeated for bearings without data
-    readCounted(in);   // the layer's type line
+void LayeredWalk::walkLayer(InputFile& in, LayerRecords& into) {
+    readCounted(in); // the layer's type line
     for (int k = 0; k < kBearings; ++k) {
         const std::string comment = readCounted(in);
         const std::int32_t angle = parseInteger(fieldAfter(comment, "trk=", 3));
         const double distance = parseDecimal(fieldAfter(comment, "d=", 5));
         if (distance >= kNoData) {
             readCounted(in);
-            // Before the first real position there is nothing to repeat; an empty tuple
-            // would be no coordinate at all.
-            if (!tuple.empty())
-                out_.add(tuple);
+            into.noReception(k);
             continue;
         }
         if (angle != k) {
@@ -138,11 +114,77 @@ void LayeredOutlineReader::ProcessLayer(InputFile& in) {
         if (separator == std::string::npos)
             throw ConversionError("'" + messageExcerpt(position) +
                                   "' is not a valid position value");
-        const std::string_view text = position;
-        tuple =
-            xmlEscape(text.substr(separator)) + "," + xmlEscape(text.substr(0, separator)) + ",0";
-        out_.add(tuple);
+        into.position(k, position, separator);
     }
+}
+
+// The KML's tuples: each position as it stands in the file, and for a bearing without data
+// the previous tuple once more.
+class LayeredOutlineReader::Tuples : public LayerRecords {
+  public:
+    // job is null where a single layer is walked, with no header of its own.
+    Tuples(LayeredOutlineReader& reader, const LayeredConversion* job)
+        : reader_(reader), job_(job) {}
+
+    bool begin(std::size_t index, const std::string& header) override {
+        if (!job_ || !job_->ticked[index])
+            return false;
+        reader_.MakePlaceMarkStart(job_->airport + " " + header, kLayers[index].styleId.substr(4));
+        tuple_.clear();
+        return true;
+    }
+
+    void position(int, const std::string& position, std::size_t separator) override {
+        const std::string_view text = position;
+        tuple_ =
+            xmlEscape(text.substr(separator)) + "," + xmlEscape(text.substr(0, separator)) + ",0";
+        reader_.out_.add(tuple_);
+    }
+
+    void noReception(int) override {
+        // Before the first real position there is nothing to repeat; an empty tuple would be
+        // no coordinate at all.
+        if (!tuple_.empty())
+            reader_.out_.add(tuple_);
+    }
+
+    void end() override { reader_.MakePlaceMarkEnd(); }
+
+  private:
+    LayeredOutlineReader& reader_;
+    const LayeredConversion* job_;
+    std::string tuple_; // the last position written, repeated for bearings without data
+};
+
+LayeredOutlineReader::LayeredOutlineReader(OutputText& out, DataCheckReport report)
+    : out_(out), walk_(std::move(report)) {}
+
+void LayeredOutlineReader::write(const LayeredConversion& job) {
+    addKmlHead(out_);
+    out_.add("\t<name>OUT Diagram - " + xmlEscape(job.outputName) + "</name>");
+    for (std::size_t i = 0; i < kLayers.size(); ++i)
+        if (job.ticked[i])
+            addLineStyle(out_, kLayers[i].styleId, kLayers[i].colour);
+    if (job.includeHome)
+        addHomePlacemark(out_, job.airport, job.latText, job.lonText);
+
+    InputFile in(job.path, "layered outline file");
+    Tuples tuples(*this, &job);
+    walk_.walkFile(in, tuples);
+    addKmlTail(out_);
+}
+
+void LayeredOutlineReader::MakePlaceMarkStart(std::string_view name, std::string_view styleSuffix) {
+    addLineStringStart(out_, name, "#QELM" + std::string(styleSuffix));
+}
+
+void LayeredOutlineReader::MakePlaceMarkEnd() {
+    addLineStringEnd(out_);
+}
+
+void LayeredOutlineReader::ProcessLayer(InputFile& in) {
+    Tuples tuples(*this, nullptr);
+    walk_.walkLayer(in, tuples);
 }
 
 } // namespace rangeconv

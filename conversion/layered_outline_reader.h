@@ -44,6 +44,47 @@ using DataCheckReport = std::function<void(const std::string& message)>;
 /// becomes ".kml".
 std::string kmlNameForOutFile(std::string_view path);
 
+/// Where the walk through a layered file puts what it reads: the KML's line strings, or the
+/// outline model.
+class LayerRecords {
+  public:
+    virtual ~LayerRecords() = default;
+    /// A layer header, kLayers[index]; true to walk the layer's records, false to pass on.
+    virtual bool begin(std::size_t index, const std::string& header) = 0;
+    /// Bearing k has reception; position is its line as read, the longitude from separator on.
+    virtual void position(int k, const std::string& position, std::size_t separator) = 0;
+    /// Bearing k has none: a distance of 440 or more.
+    virtual void noReception(int k) = 0;
+    /// The layer's records are over, all of them or up to a data check.
+    virtual void end() = 0;
+};
+
+/// The reading of a layered outline file that its KML and its model are both made from: the
+/// layer headers, each layer's type line and records, the two data checks, the line count.
+class LayeredWalk {
+  public:
+    explicit LayeredWalk(DataCheckReport report);
+
+    /// Reads the file to its end, layer by layer. Throws ConversionError on a bad field,
+    /// InputOutputError on a read failure.
+    void walkFile(InputFile& in, LayerRecords& into);
+    /// Reads one layer after its header; stops the layer early, with a report, on a data
+    /// check.
+    void walkLayer(InputFile& in, LayerRecords& into);
+
+    /// Lines read so far plus one.
+    std::int32_t LineNumber() const { return lineNumber_; }
+    /// Which of kLayers had a header in the file last walked.
+    const std::array<bool, 5>& layersFound() const { return found_; }
+
+  private:
+    std::string readCounted(InputFile& in);
+
+    DataCheckReport report_;
+    std::int32_t lineNumber_ = 1;
+    std::array<bool, 5> found_{};
+};
+
 /// Writes the KML of the ticked layers of an sbsplotter layered outline file.
 class LayeredOutlineReader {
   public:
@@ -62,18 +103,16 @@ class LayeredOutlineReader {
     void MakePlaceMarkEnd();
 
     /// Lines read so far plus one.
-    std::int32_t LineNumber() const { return lineNumber_; }
+    std::int32_t LineNumber() const { return walk_.LineNumber(); }
 
     /// Which of kLayers had a header in the file last written, ticked or not.
-    const std::array<bool, 5>& layersFound() const { return found_; }
+    const std::array<bool, 5>& layersFound() const { return walk_.layersFound(); }
 
   private:
-    std::string readCounted(InputFile& in);
+    class Tuples;
 
     OutputText& out_;
-    DataCheckReport report_;
-    std::int32_t lineNumber_ = 1;
-    std::array<bool, 5> found_{};
+    LayeredWalk walk_;
 };
 
 } // namespace rangeconv

@@ -18,7 +18,7 @@ void writeRangeOutline(const RangeConversion& job, std::string_view dir, const C
     out.add("{ TYPE=CC - color of diagram line }");
     out.add("$TYPE=29");
 
-    const Projection from(job.home);
+    const RangePlacement from(job.home, job.placement);
     InputFile in(job.path, "range file");
     std::string raw;
     std::string comment;

@@ -68,14 +68,22 @@ std::string kmlTupleText(GeoPoint p) {
     return std::string(kmlTuple(p, buf));
 }
 
-void getcoord(OutputText& out, const Projection& from, std::int32_t k, std::int32_t d) {
+void addOutlineCoord(OutputText& out, GeoPoint p) {
     CoordBuffer buf;
-    out.add(outlineCoord(from.at(k, d), buf));
+    out.add(outlineCoord(p, buf));
+}
+
+void addKmlTuple(OutputText& out, GeoPoint p) {
+    CoordBuffer buf;
+    out.add(kmlTuple(p, buf));
+}
+
+void getcoord(OutputText& out, const Projection& from, std::int32_t k, std::int32_t d) {
+    addOutlineCoord(out, from.at(k, d));
 }
 
 void getGEcoord(OutputText& out, const Projection& from, std::int32_t k, std::int32_t d) {
-    CoordBuffer buf;
-    out.add(kmlTuple(from.at(k, d), buf));
+    addKmlTuple(out, from.at(k, d));
 }
 
 } // namespace rangeconv

@@ -41,6 +41,11 @@ std::string outlineCoordText(GeoPoint p);
 /// KML tuple form: "135.064495825767,48.9927951300791,75 " (trailing blank included).
 std::string kmlTupleText(GeoPoint p);
 
+/// Appends the outline coordinate line of a point.
+void addOutlineCoord(OutputText& out, GeoPoint p);
+/// Appends the KML tuple line of a point.
+void addKmlTuple(OutputText& out, GeoPoint p);
+
 /// Appends the outline coordinate line for (k, d).
 void getcoord(OutputText& out, const Projection& from, std::int32_t k, std::int32_t d);
 /// Appends the KML tuple line for (k, d).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversion/clock.h"
+#include "conversion/point_placement.h"
 #include "conversion/projection.h"
 
 #include <string>
@@ -17,6 +18,8 @@ struct RangeConversion {
     std::string latText; ///< as typed, Windows-1252
     std::string lonText;
     bool includeHome = true;
+    /// Flat is the classic document; geodesic changes only the coordinates.
+    Placement placement = Placement::Flat;
 };
 
 /// Appends the outline document (layer 29 polyline). dir is the folder shown in the

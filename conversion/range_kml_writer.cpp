@@ -16,7 +16,7 @@ void writeRangeKml(const RangeConversion& job, const Clock& clock, OutputText& o
         addHomePlacemark(out, "Home", job.latText, job.lonText);
     addLineStringStart(out, "Diagram " + kmlStamp(clock()), "#QELM");
 
-    const Projection from(job.home);
+    const RangePlacement from(job.home, job.placement);
     InputFile in(job.path, "range file");
     std::string raw;
     for (std::int32_t k = 0; !in.eof(); ++k) {

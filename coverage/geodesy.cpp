@@ -15,7 +15,11 @@ const GeographicLib::Geodesic& wgs84() {
 
 double normalisedAzimuth(double azimuth) {
     const double a = std::fmod(azimuth, 360.0);
-    return a < 0 ? a + 360.0 : a;
+    if (a >= 0)
+        return a;
+    // A hair west of north (-5.7e-15) plus 360 rounds to 360 itself, which is north: 0.
+    const double turned = a + 360.0;
+    return turned < 360.0 ? turned : 0.0;
 }
 
 double normalisedLongitude(double lon) {

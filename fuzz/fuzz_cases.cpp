@@ -1,11 +1,20 @@
 #include "fuzz/fuzz_cases.h"
 
 #include "conversion/errors.h"
+#include "conversion/layered_outline_model.h"
 #include "conversion/layered_outline_reader.h"
 #include "conversion/output_text.h"
 #include "conversion/range_conversion.h"
+#include "conversion/range_outline.h"
+#include "coverage/format_error.h"
+#include "coverage/heywhatsthat_outline.h"
+#include "coverage/json_outline.h"
+#include "coverage/readsb_outline.h"
+#include "coverage/vrs_outline.h"
 #include "platform/components/object_text.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -124,6 +133,40 @@ SectionOutcome loadAndSaveAgain(std::string_view packed) {
     return outcome;
 }
 
+void requireOnTheGlobe(const coverage::Outline& outline) {
+    const auto within = [](double x, double low, double high) { return x >= low && x <= high; };
+    require(within(outline.station.lat, -90, 90) && within(outline.station.lon, -180, 180),
+            "the station is off the globe");
+    for (const coverage::Layer& layer : outline.layers) {
+        for (const coverage::OutlinePoint& p : layer.points) {
+            require(within(p.lat, -90, 90) && within(p.lon, -180, 180), "a point is off the globe");
+            require(p.bearing >= 0 && p.bearing < 360, "a bearing is outside [0, 360)");
+            require(p.distanceNm >= 0 && std::isfinite(p.distanceNm), "a distance is not one");
+        }
+    }
+}
+
+// The station of the readers that need one: not one the fixtures use, so that the points of
+// the seeds are seen from elsewhere.
+constexpr coverage::Station kFuzzStation{50.0379, 8.5622};
+
+OutlineOutcome readOutline(std::string_view bytes,
+                           const std::function<coverage::Outline(std::string_view)>& read) {
+    OutlineOutcome outcome;
+    try {
+        outcome.outline = read(bytes);
+    } catch (const coverage::FormatError& error) {
+        outcome.error = error.what();
+    }
+    requireReadable(outcome.error);
+    if (outcome.outline) {
+        requireOnTheGlobe(*outcome.outline);
+        require(coverage::jsonOutlineKind(bytes) != coverage::JsonOutlineKind::Unknown,
+                "a file its reader takes is not told as an outline");
+    }
+    return outcome;
+}
+
 } // namespace
 
 RangeOutcome runRangeCase(std::string_view bytes) {
@@ -141,6 +184,22 @@ RangeOutcome runRangeCase(std::string_view bytes) {
     // Both read the same lines by the same rule.
     require(outcome.kml.error == outcome.outline.error, "the two writers disagree");
     requireReadable(outcome.kml.error);
+
+    // The placement changes coordinates, never which lines are read.
+    RangeConversion geodesicJob = job;
+    geodesicJob.placement = Placement::Geodesic;
+    const ConversionOutcome geodesic =
+        convert([&](OutputText& out) { writeRangeKml(geodesicJob, clock, out); });
+    require(geodesic.error == outcome.kml.error, "the geodesic writer disagrees");
+    for (const Placement placement : {Placement::Flat, Placement::Geodesic}) {
+        std::optional<coverage::Outline> model;
+        const ConversionOutcome read = convert([&](OutputText&) {
+            model = readRangeOutline(job.path, {job.home.lat, job.home.lon}, placement);
+        });
+        require(read.error == outcome.kml.error, "the model reads other lines");
+        if (model)
+            requireOnTheGlobe(*model);
+    }
     return outcome;
 }
 
@@ -169,6 +228,26 @@ LayeredOutcome runLayeredCase(std::string_view bytes) {
     requireReadable(outcome.kml.error);
     for (const std::string& report : outcome.reports)
         requireReadable(report);
+
+    // The model walks every layer's records, as the KML does with all of them ticked; it
+    // reads the positions as numbers too, so it may stop where the KML goes on, never the
+    // other way round.
+    const bool allTicked =
+        std::all_of(job.ticked.begin(), job.ticked.end(), [](bool t) { return t; });
+    std::vector<std::string> modelReports;
+    std::optional<coverage::Outline> model;
+    const ConversionOutcome read = convert([&](OutputText&) {
+        model = readLayeredOutline(job.path, {50.0379, 8.5622},
+                                   [&](const std::string& m) { modelReports.push_back(m); });
+    });
+    requireReadable(read.error);
+    if (model) {
+        requireOnTheGlobe(*model);
+        if (allTicked) {
+            require(!outcome.kml.error, "the model read a file the KML could not");
+            require(modelReports == outcome.reports, "the model's reports differ from the KML's");
+        }
+    }
     return outcome;
 }
 
@@ -197,6 +276,22 @@ TextFormOutcome runTextFormCase(std::string_view bytes) {
     require(outcome.text.starts_with("object ") && outcome.text.ends_with("end\r\n"),
             "the text form is not one whole object");
     return outcome;
+}
+
+OutlineOutcome runReadsbCase(std::string_view bytes) {
+    return readOutline(bytes, [](std::string_view json) {
+        return coverage::readReadsbOutline(json, kFuzzStation);
+    });
+}
+
+OutlineOutcome runVrsCase(std::string_view bytes) {
+    return readOutline(
+        bytes, [](std::string_view json) { return coverage::readVrsOutline(json, kFuzzStation); });
+}
+
+OutlineOutcome runHeywhatsthatCase(std::string_view bytes) {
+    return readOutline(
+        bytes, [](std::string_view json) { return coverage::readHeywhatsthatOutline(json); });
 }
 
 } // namespace rangeconv::fuzzing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "coverage/outline.h"
 #include "settings/section_file.h"
 
 #include <array>
@@ -22,8 +23,10 @@ struct ConversionOutcome {
     std::optional<std::string> error;
 };
 
-/// Both range writers on bytes as the range file, with a fixed clock and home. Aborts unless
-/// they agree on the error, and on an error message that is long or holds a control character.
+/// Both range writers on bytes as the range file, with a fixed clock and home, placed flat and
+/// geodesic, and the file read into the model both ways. Aborts unless they all agree on the
+/// error, on an error message that is long or holds a control character, and on a model point
+/// off the globe.
 struct RangeOutcome {
     ConversionOutcome kml;
     ConversionOutcome outline;
@@ -33,6 +36,8 @@ RangeOutcome runRangeCase(std::string_view bytes);
 /// The layered outline reader. The first byte, when there is one, picks the ticked layers
 /// (bits 0 to 4 for layers 25 to 29) and the home placemark (bit 5); the rest is the file.
 /// Aborts on a message, error or data-check report, that is long or holds a control character.
+/// The file is also read into the model: where that works, the KML must have worked too, with
+/// the same reports, and the model's points must be on the globe.
 struct LayeredOutcome {
     std::array<bool, 5> ticked{};
     ConversionOutcome kml;
@@ -56,5 +61,18 @@ struct TextFormOutcome {
     std::optional<std::string> error;
 };
 TextFormOutcome runTextFormCase(std::string_view bytes);
+
+/// A JSON outline reader on bytes, at a fixed station: the outline, or the FormatError's
+/// message. Aborts on a point off the globe (latitude or longitude out of range or not
+/// finite), a bearing outside [0, 360), a distance below 0 or not finite, a message that is
+/// long or holds a control character, and on a file its reader takes that is not told as an
+/// outline by its keys.
+struct OutlineOutcome {
+    std::optional<coverage::Outline> outline;
+    std::optional<std::string> error;
+};
+OutlineOutcome runReadsbCase(std::string_view bytes);
+OutlineOutcome runVrsCase(std::string_view bytes);
+OutlineOutcome runHeywhatsthatCase(std::string_view bytes);
 
 } // namespace rangeconv::fuzzing
