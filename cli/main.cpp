@@ -5,14 +5,21 @@
 #include "cli/file_output.h"
 #include "cli/options.h"
 
+#include "conversion/any_outline.h"
 #include "conversion/clock.h"
 #include "conversion/cp1252.h"
 #include "conversion/errors.h"
 #include "conversion/input_file.h"
+#include "conversion/layered_kml_from_model.h"
 #include "conversion/layered_outline_reader.h"
 #include "conversion/number_text.h"
 #include "conversion/range_conversion.h"
+#include "coverage/coverage_stats.h"
+#include "coverage/format_error.h"
+#include "coverage/geojson_writer.h"
+#include "coverage/svg_diagram.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -68,6 +75,12 @@ void report(const std::optional<std::string>& file, std::string_view message) {
     }
 }
 
+void reportUsageError(std::string_view message) {
+    report(std::nullopt, message);
+    writeError(usageSynopsis());
+    writeError("Try 'rangeconv --help' for more information.\n");
+}
+
 void printText(const std::string& text) {
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
@@ -89,50 +102,140 @@ Clock clockFor(const Options& options) {
 // The core works in Windows-1252 bytes; the command line is UTF-8. The input path is opened
 // as given, so it stays as it is.
 Options inCoreEncoding(Options options) {
+    options.airportUtf8 = options.airport;
     for (std::string* text : {&options.latText, &options.lonText, &options.dir, &options.airport})
         *text = utf8ToCp1252(*text);
     return options;
 }
 
-void writeDocument(const Options& options, const HomePosition& home, OutputText& out) {
-    switch (options.command) {
-    case Command::Kml:
-        writeRangeKml({options.input, home, options.latText, options.lonText, options.includeHome},
-                      clockFor(options), out);
-        break;
-    case Command::Outline:
-        writeRangeOutline(
-            {options.input, home, options.latText, options.lonText, options.includeHome},
-            options.dir, clockFor(options), out);
-        break;
-    case Command::Layers: {
-        LayeredConversion job;
-        job.path = options.input;
-        job.outputName =
-            utf8ToCp1252(options.input == kStandardInputPath ? std::string(kStandardInputName)
-                                                             : kmlNameForOutFile(options.input));
-        job.ticked = options.layers;
-        job.includeHome = options.includeHome;
-        job.airport = options.airport;
-        job.latText = options.latText;
-        job.lonText = options.lonText;
-        const std::optional<std::string> file = displayName(options.input);
-        LayeredOutlineReader reader(
-            out, [&file](const std::string& message) { report(file, cp1252ToUtf8(message)); });
+RangeConversion rangeJob(const Options& options, const HomePosition& home) {
+    RangeConversion job{options.input, home, options.latText, options.lonText, options.includeHome};
+    job.placement = options.projection;
+    return job;
+}
+
+// The data checks of a layered file go to standard error, after the input's name.
+DataCheckReport dataCheckReport(const std::string& input) {
+    return [file = std::optional<std::string>(displayName(input))](const std::string& message) {
+        report(file, cp1252ToUtf8(message));
+    };
+}
+
+// The document is right as it is, but a ticked layer the file lacks is most likely a wrong
+// --layers or a wrong file: say so.
+void reportMissingLayers(const Options& options, const std::array<bool, 5>& found) {
+    for (std::size_t i = 0; i < kLayers.size(); ++i)
+        if (options.layers[i] && !found[i])
+            report(displayName(options.input),
+                   "no layer " + std::to_string(kLayers[i].number) + " in this file");
+}
+
+void writeLayers(const Options& options, const HomePosition& home, OutputText& out) {
+    LayeredConversion job;
+    job.path = options.input;
+    job.outputName =
+        utf8ToCp1252(options.input == kStandardInputPath ? std::string(kStandardInputName)
+                                                         : kmlNameForOutFile(options.input));
+    job.ticked = options.layers;
+    job.includeHome = options.includeHome;
+    job.airport = options.airport;
+    job.latText = options.latText;
+    job.lonText = options.lonText;
+    // Standard input stays the layered file it always was, read as it comes.
+    const InputKind kind = options.input == kStandardInputPath ? InputKind::LayeredOutline
+                                                               : detectInput(options.input);
+    if (kind == InputKind::LayeredOutline || kind == InputKind::RangeFile) {
+        LayeredOutlineReader reader(out, dataCheckReport(options.input));
         reader.write(job);
-        // The document is right as it is, but a ticked layer the file lacks is most likely
-        // a wrong --layers or a wrong file: say so.
-        for (std::size_t i = 0; i < kLayers.size(); ++i)
-            if (job.ticked[i] && !reader.layersFound()[i])
-                report(file, "no layer " + std::to_string(kLayers[i].number) + " in this file");
-        break;
+        reportMissingLayers(options, reader.layersFound());
+        return;
     }
+    // Another program's outline, seen from the home the classic command always has.
+    ReadOptions read;
+    read.station = coverage::Station{home.lat, home.lon};
+    const coverage::Outline outline = readAnyOutline(options.input, read);
+    writeLayeredKml(outline, job, out);
+    std::array<bool, 5> found{};
+    for (const coverage::Layer& layer : outline.layers)
+        if (const std::optional<int> number = classicLayerOf(layer))
+            found[layerIndex(*number)] = true;
+    reportMissingLayers(options, found);
+}
+
+// The maps draw what the input holds, as far as --layers keeps it.
+coverage::Outline outlineForMaps(const Options& options) {
+    ReadOptions read;
+    if (options.latGiven != options.lonGiven)
+        throw UsageError("--lat and --lon go together: give both, or neither");
+    if (options.latGiven)
+        read.station =
+            coverage::Station{parseDecimal(options.latText), parseDecimal(options.lonText)};
+    read.placement = options.projection;
+    read.report = dataCheckReport(options.input);
+    coverage::Outline outline = readAnyOutline(options.input, read);
+    if (options.layersGiven)
+        std::erase_if(outline.layers, [&](const coverage::Layer& layer) {
+            const std::optional<int> number = classicLayerOf(layer);
+            return !number || !options.layers[layerIndex(*number)];
+        });
+    return outline;
+}
+
+std::string diagramDate(const LocalDateTime& t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour,
+                  t.minute);
+    return text;
+}
+
+void writeMap(const Options& options, OutputText& out) {
+    const coverage::Outline outline = outlineForMaps(options);
+    const coverage::LineSink sink = [&out](std::string_view line) { out.add(line); };
+    switch (options.command) {
+    case Command::GeoJson:
+        writeGeoJson(outline, options.airportUtf8, sink);
+        break;
+    case Command::Svg:
+        writeRangeDiagram(outline, displayName(options.input), diagramDate(clockFor(options)()),
+                          sink);
+        break;
+    default:
+        if (options.json)
+            writeStatsJson(outline, sink);
+        else
+            writeStatsTable(outline, sink);
+        break;
     }
 }
 
+void writeDocument(const Options& options, const HomePosition& home, OutputText& out) {
+    switch (options.command) {
+    case Command::Kml:
+        writeRangeKml(rangeJob(options, home), clockFor(options), out);
+        break;
+    case Command::Outline:
+        writeRangeOutline(rangeJob(options, home), options.dir, clockFor(options), out);
+        break;
+    case Command::Layers:
+        writeLayers(options, home, out);
+        break;
+    case Command::GeoJson:
+    case Command::Svg:
+    case Command::Stats:
+        writeMap(options, out);
+        break;
+    }
+}
+
+bool isMap(Command command) {
+    return command == Command::GeoJson || command == Command::Svg || command == Command::Stats;
+}
+
 void convert(const Options& options, const HomePosition& home) {
-    const Encoding encoding =
-        options.command == Command::Outline ? Encoding::Bytes : Encoding::Utf8FromCp1252;
+    // The outline is Windows-1252 as it stands, the maps are UTF-8 already.
+    const Encoding encoding = options.command == Command::Outline || isMap(options.command)
+                                  ? Encoding::Bytes
+                                  : Encoding::Utf8FromCp1252;
     if (options.outputPath) {
         ReplacementFile file(*options.outputPath);
         StreamOutput out(file.stream(), file.target(), encoding);
@@ -163,16 +266,26 @@ int main(int argc, char** argv) {
                 printText(options.help ? usageText() : versionText());
                 return 0;
             }
-            // Both are parsed for every command, so a bad one stops it before any output.
-            const HomePosition home{parseDecimal(options.latText), parseDecimal(options.lonText)};
+            // Both are parsed for every classic command, so a bad one stops it before any
+            // output; the maps have a station only where it is given.
+            const HomePosition home =
+                isMap(options.command)
+                    ? HomePosition{}
+                    : HomePosition{parseDecimal(options.latText), parseDecimal(options.lonText)};
             inputName = displayName(options.input);
             convert(options, home);
             return 0;
         } catch (const UsageError& e) {
-            report(std::nullopt, e.what());
-            writeError(usageSynopsis());
-            writeError("Try 'rangeconv --help' for more information.\n");
+            reportUsageError(e.what());
             return 2;
+        } catch (const StationError& e) {
+            reportUsageError(e.what());
+            return 2;
+        } catch (const coverage::FormatError& e) {
+            report(inputName, e.what());
+        } catch (const std::invalid_argument& e) {
+            // What a writer says of a model no drawing can show (a range beyond the antipode).
+            report(inputName, e.what());
         } catch (const WriteError& e) {
             report(e.target(), e.message());
         } catch (const InputOutputError& e) {

@@ -14,13 +14,27 @@ constexpr std::string_view kSynopsis =
     "       rangeconv out    RANGE_FILE [--lat TEXT] [--lon TEXT] [--no-home] [--dir TEXT]"
     " [--time T] [-o FILE]\n"
     "       rangeconv layers OUT_FILE   [--layers LIST] [--airport TEXT] [--lat TEXT]"
-    " [--lon TEXT] [--no-home] [-o FILE]\n";
+    " [--lon TEXT] [--no-home] [-o FILE]\n"
+    "       rangeconv geojson INPUT     [--lat TEXT --lon TEXT] [--layers LIST] [--airport TEXT]"
+    " [--projection P] [-o FILE]\n"
+    "       rangeconv svg     INPUT     [--lat TEXT --lon TEXT] [--layers LIST] [--projection P]"
+    " [--time T] [-o FILE]\n"
+    "       rangeconv stats   INPUT     [--lat TEXT --lon TEXT] [--layers LIST] [--projection P]"
+    " [--json] [-o FILE]\n";
 
 constexpr std::string_view kDetails =
     "\n"
     "kml     RadarBox range file (d012.dat) to a KML document\n"
     "out     RadarBox range file to an outline file (layer 29)\n"
     "layers  sbsplotter layered outline file to a KML document, one line string per layer\n"
+    "geojson any input to GeoJSON, one polygon per layer and the station\n"
+    "svg     any input to the range diagram, a polar picture around the station\n"
+    "stats   any input to numbers per layer: bearings with data, ranges, area\n"
+    "\n"
+    "OUT_FILE and INPUT may also be a readsb outline.json, a Virtual Radar Server polar plot\n"
+    "or a heywhatsthat upintheair.json, recognised by what they hold; INPUT may be a range\n"
+    "file too. geojson, svg and stats need the station: --lat and --lon, unless the input\n"
+    "names it (heywhatsthat).\n"
     "\n"
     "  --lat TEXT      home latitude, \".\" as decimal separator (default 48.49279513007906)\n"
     "  --lon TEXT      home longitude (default 135.06449582576704)\n"
@@ -28,8 +42,11 @@ constexpr std::string_view kDetails =
     "  --dir TEXT      folder named in the outline's file-name note (default empty)\n"
     "  --time T        fix the clock at T, YYYY-MM-DDTHH:MM:SS (default: the local clock)\n"
     "  --layers LIST   layers to convert, comma-separated, 25 to 29; empty for none\n"
-    "                  (default 29)\n"
+    "                  (default 29; for geojson, svg and stats every layer of the input)\n"
     "  --airport TEXT  airport code naming the home and the layers (default UHHH1)\n"
+    "  --projection P  how a range file's distances become positions: flat, the classic\n"
+    "                  offset, or geodesic, on the WGS-84 ellipsoid (default flat)\n"
+    "  --json          stats as JSON instead of a table\n"
     "  -o FILE         write FILE, replaced only when the conversion succeeds\n"
     "                  (default, and for \"-\": standard output)\n"
     "  -h, --help      show this help\n"
@@ -39,7 +56,17 @@ constexpr std::string_view kDetails =
     "KML is written in UTF-8, the outline in Windows-1252; lines end in CR LF.\n"
     "Exit status: 0 done, 1 conversion failed, 2 usage error.\n";
 
-enum Allowed : unsigned { InKml = 1, InOutline = 2, InLayers = 4, InAll = 7 };
+enum Allowed : unsigned {
+    InKml = 1,
+    InOutline = 2,
+    InLayers = 4,
+    InGeoJson = 8,
+    InSvg = 16,
+    InStats = 32,
+    InClassic = InKml | InOutline | InLayers,
+    InMaps = InGeoJson | InSvg | InStats,
+    InAll = InClassic | InMaps,
+};
 
 struct OptionSpec {
     std::string_view name;
@@ -50,11 +77,13 @@ struct OptionSpec {
 constexpr OptionSpec kOptions[] = {
     {"--lat", true, InAll},
     {"--lon", true, InAll},
-    {"--no-home", false, InAll},
+    {"--no-home", false, InClassic},
     {"--dir", true, InOutline},
-    {"--time", true, InKml | InOutline},
-    {"--layers", true, InLayers},
-    {"--airport", true, InLayers},
+    {"--time", true, InKml | InOutline | InSvg},
+    {"--layers", true, InLayers | InMaps},
+    {"--airport", true, InLayers | InGeoJson},
+    {"--projection", true, InKml | InOutline | InMaps},
+    {"--json", false, InStats},
     {"-o", true, InAll},
 };
 
@@ -81,6 +110,12 @@ unsigned allowedBit(Command c) {
         return InOutline;
     case Command::Layers:
         return InLayers;
+    case Command::GeoJson:
+        return InGeoJson;
+    case Command::Svg:
+        return InSvg;
+    case Command::Stats:
+        return InStats;
     }
     return 0;
 }
@@ -92,6 +127,12 @@ Command parseCommand(std::string_view word) {
         return Command::Outline;
     if (word == "layers")
         return Command::Layers;
+    if (word == "geojson")
+        return Command::GeoJson;
+    if (word == "svg")
+        return Command::Svg;
+    if (word == "stats")
+        return Command::Stats;
     fail("unknown command " + quoted(word));
 }
 
@@ -133,23 +174,35 @@ int daysInMonth(int year, int month) {
 
 void apply(Options& options, const OptionSpec& spec, std::string_view value) {
     const std::string_view name = spec.name;
-    if (name == "--lat")
+    if (name == "--lat") {
         options.latText = value;
-    else if (name == "--lon")
+        options.latGiven = true;
+    } else if (name == "--lon") {
         options.lonText = value;
-    else if (name == "--no-home")
+        options.lonGiven = true;
+    } else if (name == "--no-home") {
         options.includeHome = false;
-    else if (name == "--dir")
+    } else if (name == "--dir") {
         options.dir = value;
-    else if (name == "--time") {
+    } else if (name == "--time") {
         options.time = parseFixedTime(value);
         if (!options.time)
             fail("--time: " + quoted(value) + " is not a valid time YYYY-MM-DDTHH:MM:SS");
-    } else if (name == "--layers")
+    } else if (name == "--layers") {
         options.layers = parseLayers(value);
-    else if (name == "--airport")
+        options.layersGiven = true;
+    } else if (name == "--airport") {
         options.airport = value;
-    else if (name == "-o") {
+    } else if (name == "--projection") {
+        if (value == "flat")
+            options.projection = Placement::Flat;
+        else if (value == "geodesic")
+            options.projection = Placement::Geodesic;
+        else
+            fail("--projection: " + quoted(value) + " is not flat or geodesic");
+    } else if (name == "--json") {
+        options.json = true;
+    } else if (name == "-o") {
         if (value.empty())
             fail("-o: the output file name is empty");
         // As for the input, "-" is the standard stream; "./-" names a file.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversion/clock.h"
+#include "conversion/point_placement.h"
 
 #include <array>
 #include <optional>
@@ -17,7 +18,7 @@ class UsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-enum class Command { Kml, Outline, Layers };
+enum class Command { Kml, Outline, Layers, GeoJson, Svg, Stats };
 
 /// What one run of rangeconv does. Texts are as typed (UTF-8).
 struct Options {
@@ -27,11 +28,17 @@ struct Options {
     std::string input; ///< kStandardInputPath for standard input
     std::string latText = "48.49279513007906";
     std::string lonText = "135.06449582576704";
+    bool latGiven = false; ///< the maps have no default station
+    bool lonGiven = false;
     bool includeHome = true;
     std::string dir;
     std::optional<LocalDateTime> time; ///< unset: read the local clock
     std::array<bool, 5> layers{false, false, false, false, true};
+    bool layersGiven = false; ///< the maps draw every layer unless told
+    Placement projection = Placement::Flat;
+    bool json = false;
     std::string airport = "UHHH1";
+    std::string airportUtf8;               ///< as typed, for the maps; airport becomes Windows-1252
     std::optional<std::string> outputPath; ///< unset: standard output
 };
 
