@@ -130,6 +130,18 @@ void reportMissingLayers(const Options& options, const std::array<bool, 5>& foun
                    "no layer " + std::to_string(kLayers[i].number) + " in this file");
 }
 
+// Standard input stays the layered file it always was, read as it comes; so does a file that
+// cannot be read, whose error the layered reader gives after the document's head, as always.
+InputKind layersInputKind(const std::string& input) {
+    if (input == kStandardInputPath)
+        return InputKind::LayeredOutline;
+    try {
+        return detectInput(input);
+    } catch (const InputOutputError&) {
+        return InputKind::LayeredOutline;
+    }
+}
+
 void writeLayers(const Options& options, const HomePosition& home, OutputText& out) {
     LayeredConversion job;
     job.path = options.input;
@@ -141,9 +153,7 @@ void writeLayers(const Options& options, const HomePosition& home, OutputText& o
     job.airport = options.airport;
     job.latText = options.latText;
     job.lonText = options.lonText;
-    // Standard input stays the layered file it always was, read as it comes.
-    const InputKind kind = options.input == kStandardInputPath ? InputKind::LayeredOutline
-                                                               : detectInput(options.input);
+    const InputKind kind = layersInputKind(options.input);
     if (kind == InputKind::LayeredOutline || kind == InputKind::RangeFile) {
         LayeredOutlineReader reader(out, dataCheckReport(options.input));
         reader.write(job);

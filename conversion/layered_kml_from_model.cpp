@@ -31,13 +31,7 @@ std::optional<int> classicLayerOf(const coverage::Layer& layer) {
 
 void writeLayeredKml(const coverage::Outline& outline, const LayeredConversion& job,
                      OutputText& out) {
-    addKmlHead(out);
-    out.add("\t<name>OUT Diagram - " + xmlEscape(job.outputName) + "</name>");
-    for (std::size_t i = 0; i < kLayers.size(); ++i)
-        if (job.ticked[i])
-            addLineStyle(out, kLayers[i].styleId, kLayers[i].colour);
-    if (job.includeHome)
-        addHomePlacemark(out, job.airport, job.latText, job.lonText);
+    addLayeredKmlHead(out, job);
 
     std::string tuple;
     for (const coverage::Layer& layer : outline.layers) {

@@ -159,15 +159,18 @@ class LayeredOutlineReader::Tuples : public LayerRecords {
 LayeredOutlineReader::LayeredOutlineReader(OutputText& out, DataCheckReport report)
     : out_(out), walk_(std::move(report)) {}
 
-void LayeredOutlineReader::write(const LayeredConversion& job) {
-    addKmlHead(out_);
-    out_.add("\t<name>OUT Diagram - " + xmlEscape(job.outputName) + "</name>");
+void addLayeredKmlHead(OutputText& out, const LayeredConversion& job) {
+    addKmlHead(out);
+    out.add("\t<name>OUT Diagram - " + xmlEscape(job.outputName) + "</name>");
     for (std::size_t i = 0; i < kLayers.size(); ++i)
         if (job.ticked[i])
-            addLineStyle(out_, kLayers[i].styleId, kLayers[i].colour);
+            addLineStyle(out, kLayers[i].styleId, kLayers[i].colour);
     if (job.includeHome)
-        addHomePlacemark(out_, job.airport, job.latText, job.lonText);
+        addHomePlacemark(out, job.airport, job.latText, job.lonText);
+}
 
+void LayeredOutlineReader::write(const LayeredConversion& job) {
+    addLayeredKmlHead(out_, job);
     InputFile in(job.path, "layered outline file");
     Tuples tuples(*this, &job);
     walk_.walkFile(in, tuples);

@@ -85,6 +85,10 @@ class LayeredWalk {
     std::array<bool, 5> found_{};
 };
 
+/// The layered KML down to its first line string: the document's name, the styles of the
+/// ticked layers, the home placemark when it is included.
+void addLayeredKmlHead(OutputText& out, const LayeredConversion& job);
+
 /// Writes the KML of the ticked layers of an sbsplotter layered outline file.
 class LayeredOutlineReader {
   public:
