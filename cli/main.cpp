@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -86,6 +87,13 @@ void printText(const std::string& text) {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
         throw WriteError(kStandardOutput,
                          std::string("Cannot write: ") + std::strerror(errno ? errno : EIO));
+}
+
+// The shortest text that reads back as the same number, as the layered KML writes positions.
+std::string shortestText(double value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
 }
 
 // How messages and documents call the input.
@@ -164,6 +172,12 @@ void writeLayers(const Options& options, const HomePosition& home, OutputText& o
     ReadOptions read;
     read.station = coverage::Station{home.lat, home.lon};
     const coverage::Outline outline = readAnyOutline(options.input, read);
+    // A heywhatsthat file's own station is the one its rings are drawn around, so the home
+    // placemark stands there, whatever was typed.
+    if (kind == InputKind::Heywhatsthat) {
+        job.latText = shortestText(outline.station.lat);
+        job.lonText = shortestText(outline.station.lon);
+    }
     writeLayeredKml(outline, job, out);
     std::array<bool, 5> found{};
     for (const coverage::Layer& layer : outline.layers)
@@ -172,14 +186,21 @@ void writeLayers(const Options& options, const HomePosition& home, OutputText& o
     reportMissingLayers(options, found);
 }
 
-// The maps draw what the input holds, as far as --layers keeps it.
-coverage::Outline outlineForMaps(const Options& options) {
-    ReadOptions read;
+// The maps have a station only where one is typed. Parsed before the input is named: a bad
+// number is the typed text's fault, not the file's.
+std::optional<coverage::Station> typedStation(const Options& options) {
     if (options.latGiven != options.lonGiven)
         throw UsageError("--lat and --lon go together: give both, or neither");
+    if (!options.latGiven)
+        return std::nullopt;
+    return coverage::Station{parseDecimal(options.latText), parseDecimal(options.lonText)};
+}
+
+// The maps draw what the input holds, as far as --layers keeps it.
+coverage::Outline outlineForMaps(const Options& options, const HomePosition& home) {
+    ReadOptions read;
     if (options.latGiven)
-        read.station =
-            coverage::Station{parseDecimal(options.latText), parseDecimal(options.lonText)};
+        read.station = coverage::Station{home.lat, home.lon};
     read.placement = options.projection;
     read.report = dataCheckReport(options.input);
     coverage::Outline outline = readAnyOutline(options.input, read);
@@ -198,8 +219,8 @@ std::string diagramDate(const LocalDateTime& t) {
     return text;
 }
 
-void writeMap(const Options& options, OutputText& out) {
-    const coverage::Outline outline = outlineForMaps(options);
+void writeMap(const Options& options, const HomePosition& home, OutputText& out) {
+    const coverage::Outline outline = outlineForMaps(options, home);
     const coverage::LineSink sink = [&out](std::string_view line) { out.add(line); };
     switch (options.command) {
     case Command::GeoJson:
@@ -232,7 +253,7 @@ void writeDocument(const Options& options, const HomePosition& home, OutputText&
     case Command::GeoJson:
     case Command::Svg:
     case Command::Stats:
-        writeMap(options, out);
+        writeMap(options, home, out);
         break;
     }
 }
@@ -278,10 +299,11 @@ int main(int argc, char** argv) {
             }
             // Both are parsed for every classic command, so a bad one stops it before any
             // output; the maps have a station only where it is given.
-            const HomePosition home =
-                isMap(options.command)
-                    ? HomePosition{}
-                    : HomePosition{parseDecimal(options.latText), parseDecimal(options.lonText)};
+            HomePosition home;
+            if (!isMap(options.command))
+                home = HomePosition{parseDecimal(options.latText), parseDecimal(options.lonText)};
+            else if (const std::optional<coverage::Station> station = typedStation(options))
+                home = HomePosition{station->lat, station->lon};
             inputName = displayName(options.input);
             convert(options, home);
             return 0;

@@ -52,8 +52,8 @@ constexpr std::string_view kDetails =
     "  -h, --help      show this help\n"
     "  --version       show the program's name and version\n"
     "\n"
-    "A RANGE_FILE or OUT_FILE of \"-\" is standard input.\n"
-    "KML is written in UTF-8, the outline in Windows-1252; lines end in CR LF.\n"
+    "A RANGE_FILE, OUT_FILE or INPUT of \"-\" is standard input.\n"
+    "The outline is written in Windows-1252, everything else in UTF-8; lines end in CR LF.\n"
     "Exit status: 0 done, 1 conversion failed, 2 usage error.\n";
 
 enum Allowed : unsigned {

@@ -1,13 +1,18 @@
 // End-to-end tests of the rangeconv binary: it is run as a user runs it, and its standard
 // output, standard error, exit status and written files are compared byte for byte.
 
+#include "coverage/geodesy.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -253,6 +258,58 @@ INSTANTIATE_TEST_SUITE_P(
                                  ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The maps of the small fixtures, each input kind once. The stations are where the fixtures'
+// receivers stand: the range file's and the layered file's home, Frankfurt for readsb,
+// Heathrow for Virtual Radar Server; heywhatsthat names its own.
+INSTANTIATE_TEST_SUITE_P(
+    Maps, CliGoldenTest,
+    ::testing::Values(
+        GoldenCase{"geojson_of_a_range_file",
+                   {"geojson", "cli_range.dat", "--lat", "48.5", "--lon", "135.0"},
+                   "cli_range.geojson.golden",
+                   ""},
+        GoldenCase{
+            "flat_is_the_default_projection",
+            {"geojson", "cli_range.dat", "--lat", "48.5", "--lon", "135.0", "--projection", "flat"},
+            "cli_range.geojson.golden",
+            ""},
+        GoldenCase{
+            "svg_of_a_range_file",
+            {"svg", "cli_range.dat", "--lat", "48.5", "--lon", "135.0", "--time", kFixedTime},
+            "cli_range.svg.golden",
+            ""},
+        GoldenCase{"stats_of_a_range_file",
+                   {"stats", "cli_range.dat", "--lat", "48.5", "--lon", "135.0"},
+                   "cli_range.stats.golden",
+                   ""},
+        GoldenCase{"stats_of_a_layered_file_after_its_data_checks",
+                   {"stats", "cli_layers.out", "--lat", "48.49279513007906", "--lon",
+                    "135.06449582576704"},
+                   "cli_layers.stats.golden",
+                   kLayerChecks},
+        GoldenCase{"stats_json_of_a_readsb_outline",
+                   {"stats", "readsb_outline.json", "--lat", "50.0", "--lon", "8.5", "--json"},
+                   "readsb_outline.stats.json.golden",
+                   ""},
+        GoldenCase{"geojson_of_a_vrs_polar_plot",
+                   {"geojson", "vrs_polar_plot.json", "--lat", "51.47", "--lon", "-0.45"},
+                   "vrs_polar_plot.geojson.golden",
+                   ""},
+        GoldenCase{"every_layer_ticked_keeps_the_files_order",
+                   {"geojson", "vrs_polar_plot.json", "--lat", "51.47", "--lon", "-0.45",
+                    "--layers", "29,28,27,26,25"},
+                   "vrs_polar_plot.geojson.golden",
+                   ""},
+        GoldenCase{"geojson_of_heywhatsthat_around_its_own_station",
+                   {"geojson", "heywhatsthat_upintheair.json"},
+                   "heywhatsthat_upintheair.geojson.golden",
+                   ""},
+        GoldenCase{"heywhatsthat_station_wins_over_the_typed_one",
+                   {"geojson", "heywhatsthat_upintheair.json", "--lat", "10", "--lon", "20"},
+                   "heywhatsthat_upintheair.geojson.golden",
+                   ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --no-home removes the home lines and nothing else.
 
 struct NoHomeCase {
@@ -474,6 +531,140 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
+    MapUsage, CliFailureTest,
+    ::testing::Values(
+        FailureCase{"station_missing_for_a_range_file",
+                    {"geojson", "cli_range.dat"},
+                    2,
+                    "rangeconv: a range file needs the station: give --lat and --lon",
+                    nullptr},
+        FailureCase{"station_missing_for_a_layered_file",
+                    {"svg", "cli_layers.out", "--time", kFixedTime},
+                    2,
+                    "rangeconv: a layered outline file needs the station: give --lat and --lon",
+                    nullptr},
+        FailureCase{"station_missing_for_readsb",
+                    {"stats", "readsb_outline_old.json"},
+                    2,
+                    "rangeconv: a readsb outline needs the station: give --lat and --lon",
+                    nullptr},
+        FailureCase{"station_missing_for_vrs",
+                    {"geojson", "vrs_polar_plot.json", "--layers", "29"},
+                    2,
+                    "rangeconv: a Virtual Radar Server polar plot needs the station: give --lat "
+                    "and --lon",
+                    nullptr},
+        FailureCase{"station_missing_on_standard_input",
+                    {"stats", "-", "--json"},
+                    2,
+                    "rangeconv: a range file needs the station: give --lat and --lon",
+                    nullptr},
+        FailureCase{"latitude_without_longitude",
+                    {"geojson", "cli_range.dat", "--lat", "48.5"},
+                    2,
+                    "rangeconv: --lat and --lon go together: give both, or neither",
+                    nullptr},
+        FailureCase{"longitude_without_latitude",
+                    {"svg", "readsb_outline.json", "--lon", "8.5"},
+                    2,
+                    "rangeconv: --lat and --lon go together: give both, or neither",
+                    nullptr},
+        FailureCase{"half_a_station_where_the_file_names_its_own",
+                    {"stats", "heywhatsthat_upintheair.json", "--lat", "48.5"},
+                    2,
+                    "rangeconv: --lat and --lon go together: give both, or neither",
+                    nullptr},
+        FailureCase{"half_a_station_before_its_bad_number",
+                    {"stats", "cli_range.dat", "--lon", "135,0"},
+                    2,
+                    "rangeconv: --lat and --lon go together: give both, or neither",
+                    nullptr},
+        FailureCase{"station_beyond_the_pole",
+                    {"geojson", "readsb_outline.json", "--lat", "90.5", "--lon", "8.5"},
+                    2,
+                    "rangeconv: the station's latitude 90.5 is outside [-90, 90]",
+                    nullptr},
+        FailureCase{"station_beyond_the_antimeridian",
+                    {"stats", "vrs_polar_plot.json", "--lat", "51.47", "--lon", "-180.5"},
+                    2,
+                    "rangeconv: the station's longitude -180.5 is outside [-180, 180]",
+                    nullptr},
+        FailureCase{"projection_unknown",
+                    {"geojson", "cli_range.dat", "--lat", "48.5", "--lon", "135.0", "--projection",
+                     "round"},
+                    2,
+                    "rangeconv: --projection: 'round' is not flat or geodesic",
+                    nullptr},
+        FailureCase{"projection_unknown_for_kml",
+                    {"kml", "cli_range.dat", "--projection", "round"},
+                    2,
+                    "rangeconv: --projection: 'round' is not flat or geodesic",
+                    nullptr},
+        FailureCase{"projection_in_capitals",
+                    {"out", "cli_range.dat", "--projection=Geodesic"},
+                    2,
+                    "rangeconv: --projection: 'Geodesic' is not flat or geodesic",
+                    nullptr},
+        FailureCase{
+            "projection_empty",
+            {"stats", "cli_range.dat", "--lat", "48.5", "--lon", "135.0", "--projection", ""},
+            2,
+            "rangeconv: --projection: '' is not flat or geodesic",
+            nullptr},
+        FailureCase{"projection_is_not_for_layers",
+                    {"layers", "cli_layers.out", "--projection", "flat"},
+                    2,
+                    "rangeconv: option '--projection' is not valid for command 'layers'",
+                    nullptr},
+        FailureCase{"json_is_for_stats_only",
+                    {"geojson", "cli_range.dat", "--lat", "48.5", "--lon", "135.0", "--json"},
+                    2,
+                    "rangeconv: option '--json' is not valid for command 'geojson'",
+                    nullptr},
+        FailureCase{"json_takes_no_value",
+                    {"stats", "cli_range.dat", "--lat", "48.5", "--lon", "135.0", "--json=yes"},
+                    2,
+                    "rangeconv: option '--json' takes no value",
+                    nullptr},
+        FailureCase{"no_home_is_for_the_classic_documents",
+                    {"svg", "cli_range.dat", "--lat", "48.5", "--lon", "135.0", "--no-home"},
+                    2,
+                    "rangeconv: option '--no-home' is not valid for command 'svg'",
+                    nullptr},
+        FailureCase{"geojson_has_no_time",
+                    {"geojson", "cli_range.dat", "--time", kFixedTime},
+                    2,
+                    "rangeconv: option '--time' is not valid for command 'geojson'",
+                    nullptr},
+        FailureCase{"stats_have_no_time",
+                    {"stats", "cli_range.dat", "--time", kFixedTime},
+                    2,
+                    "rangeconv: option '--time' is not valid for command 'stats'",
+                    nullptr},
+        FailureCase{"svg_names_no_airport",
+                    {"svg", "cli_range.dat", "--airport", "UHHH1"},
+                    2,
+                    "rangeconv: option '--airport' is not valid for command 'svg'",
+                    nullptr},
+        FailureCase{"stats_name_no_folder",
+                    {"stats", "cli_range.dat", "--dir", "C:\\Data"},
+                    2,
+                    "rangeconv: option '--dir' is not valid for command 'stats'",
+                    nullptr},
+        FailureCase{"svg_time_out_of_range",
+                    {"svg", "cli_range.dat", "--lat", "48.5", "--lon", "135.0", "--time",
+                     "2013-06-21T24:00:00"},
+                    2,
+                    std::string("rangeconv: --time: '2013-06-21T24:00:00'") + kBadTime,
+                    nullptr},
+        FailureCase{"map_layer_30",
+                    {"stats", "vrs_polar_plot.json", "--layers", "29,30"},
+                    2,
+                    "rangeconv: --layers: '30' is not a layer 25 to 29",
+                    nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
     Conversion, CliFailureTest,
     ::testing::Values(
         FailureCase{"latitude_with_comma",
@@ -490,6 +681,23 @@ INSTANTIATE_TEST_SUITE_P(
                     {"layers", "cli_layers.out", "--lat", "48.4.9"},
                     1,
                     "rangeconv: '48.4.9' is not a valid floating point value",
+                    nullptr},
+        // A typed number is the typing's fault, so no file is named, as for the classic
+        // commands.
+        FailureCase{"map_latitude_with_comma",
+                    {"geojson", "cli_range.dat", "--lat", "48,5", "--lon", "135.0"},
+                    1,
+                    "rangeconv: '48,5' is not a valid floating point value",
+                    nullptr},
+        FailureCase{"map_longitude_not_a_number",
+                    {"svg", "readsb_outline.json", "--lat", "50.0", "--lon", "nan"},
+                    1,
+                    "rangeconv: 'nan' is not a valid floating point value",
+                    nullptr},
+        FailureCase{"typed_station_read_even_where_the_file_names_one",
+                    {"stats", "heywhatsthat_upintheair.json", "--lat", "48,5", "--lon", "135"},
+                    1,
+                    "rangeconv: '48,5' is not a valid floating point value",
                     nullptr},
         FailureCase{"bad_range_line_kml",
                     {"kml", "cli_bad_range.dat", "--time", kFixedTime},
@@ -690,6 +898,11 @@ TEST_F(CliTest, OutputFileHoldsExactlyTheDocument) {
          "cli_range.out.golden",
          "range.out",
          true},
+        {"geojson",
+         {"geojson", (kData / "heywhatsthat_upintheair.json").string()},
+         "heywhatsthat_upintheair.geojson.golden",
+         "horizon.geojson",
+         true},
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -861,6 +1074,36 @@ TEST_F(CliTest, DashReadsStandardInput) {
          true,
          readFile(kData / "cli_range.kml.golden"),
          ""},
+        {"stats_of_a_range_file_from_pipe",
+         {"stats", "-", "--lat", "48.5", "--lon", "135.0"},
+         "cli_range.dat",
+         true,
+         readFile(kData / "cli_range.stats.golden"),
+         ""},
+        {"stats_of_a_layered_file_name_it_in_the_data_checks",
+         {"stats", "-", "--lat", "48.49279513007906", "--lon", "135.06449582576704"},
+         "cli_layers.out",
+         false,
+         readFile(kData / "cli_layers.stats.golden"),
+         "rangeconv: standard input: BAD Squence! Need { line IN:5 : x trk=000 d= 10.0 } "
+         "ANGLE:0\n"
+         "rangeconv: standard input: Not FOUND ANGLE Data! Need:3 Readed:5 in Line:14 : "
+         "{ trk=005 d=225.0 }\n"},
+        {"heywhatsthat_told_by_its_content_from_pipe",
+         {"geojson", "-"},
+         "heywhatsthat_upintheair.json",
+         true,
+         readFile(kData / "heywhatsthat_upintheair.geojson.golden"),
+         ""},
+        // The title and the heading both name the input.
+        {"svg_names_standard_input",
+         {"svg", "-", "--lat", "48.5", "--lon", "135.0", "--time", kFixedTime},
+         "cli_range.dat",
+         false,
+         replacedOnce(replacedOnce(readFile(kData / "cli_range.svg.golden"), " cli_range.dat ",
+                                   " standard input "),
+                      " cli_range.dat ", " standard input "),
+         ""},
     };
     for (const StdinCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -971,6 +1214,523 @@ TEST_F(CliTest, TickedLayersMissingFromTheFileAreNamed) {
         EXPECT_EQ(r.err, c.err);
         // Complete, not cut short by the report.
         EXPECT_TRUE(r.out.ends_with("</Document>\r\n</kml>\r\n")) << r.out;
+    }
+}
+
+// The maps of every input kind: GeoJSON, the range diagram and the statistics.
+
+using Json = nlohmann::json;
+
+// A layer as the maps show it: its name and its farthest range to a tenth of a mile.
+struct ShownLayer {
+    std::string name;
+    std::string maxNm; // "-" for a layer without data
+
+    friend bool operator==(const ShownLayer&, const ShownLayer&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const ShownLayer& layer) {
+    return os << "{" << layer.name << ", " << layer.maxNm << "}";
+}
+
+std::string tenths(const Json& nm) {
+    if (nm.is_null())
+        return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", nm.get<double>());
+    return text;
+}
+
+// What lies between an SVG text element's tag and its end.
+std::string svgText(const std::string& line) {
+    const std::size_t open = line.find('>');
+    const std::size_t close = line.rfind("</text>");
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        return line;
+    return line.substr(open + 1, close - open - 1);
+}
+
+// The diagram's legend: each layer's swatch, then its name, then "max 250.0 NM" or "no data".
+std::vector<ShownLayer> legendOf(const std::string& svg) {
+    std::vector<ShownLayer> shown;
+    const std::vector<std::string> lines = linesOf(svg);
+    for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+        if (!lines[i].starts_with("<rect x=") ||
+            lines[i].find(" width=\"14\" height=\"14\"") == std::string::npos)
+            continue;
+        std::string range = svgText(lines[i + 2]);
+        if (range == "no data")
+            range = "-";
+        else if (range.starts_with("max ") && range.ends_with(" NM"))
+            range = range.substr(4, range.size() - 7);
+        shown.push_back({svgText(lines[i + 1]), range});
+    }
+    return shown;
+}
+
+// The layers of a GeoJSON document: every Feature but the station's, which comes last.
+std::vector<ShownLayer> geojsonLayersOf(const Json& doc) {
+    std::vector<ShownLayer> shown;
+    const Json& features = doc.at("features");
+    for (std::size_t i = 0; i + 1 < features.size(); ++i)
+        shown.push_back({features[i].at("properties").at("name").get<std::string>(),
+                         tenths(features[i].at("properties").at("max_range_nm"))});
+    return shown;
+}
+
+std::vector<ShownLayer> statsLayersOf(const Json& doc) {
+    std::vector<ShownLayer> shown;
+    for (const Json& layer : doc.at("layers"))
+        shown.push_back({layer.at("name").get<std::string>(), tenths(layer.at("max_range_nm"))});
+    return shown;
+}
+
+// The layers of whichever map the command drew; a document that is no JSON fails the test.
+std::vector<ShownLayer> mapLayersOf(const std::string& command, const std::string& out) {
+    if (command == "svg")
+        return legendOf(out);
+    const Json doc = Json::parse(out, nullptr, false);
+    EXPECT_FALSE(doc.is_discarded()) << out;
+    if (doc.is_discarded())
+        return {};
+    return command == "geojson" ? geojsonLayersOf(doc) : statsLayersOf(doc);
+}
+
+std::vector<std::string> namesOf(const std::vector<ShownLayer>& layers) {
+    std::vector<std::string> names;
+    for (const ShownLayer& layer : layers)
+        names.push_back(layer.name);
+    return names;
+}
+
+// Twice the area a ring of [lon, lat] positions encloses on the plane of the two, positive
+// when it runs counter-clockwise.
+double signedDoubleArea(const Json& ring) {
+    double sum = 0;
+    for (std::size_t i = 0; i + 1 < ring.size(); ++i)
+        sum += ring[i][0].get<double>() * ring[i + 1][1].get<double>() -
+               ring[i + 1][0].get<double>() * ring[i][1].get<double>();
+    return sum;
+}
+
+// Each kind through all three maps: the same layers in the file's order, the same ranges, the
+// station where it stands.
+TEST_F(CliTest, MapsOfEveryInputKindShowTheSameLayers) {
+    fs::copy_file(kData / "vrs_polar_plot.json", work_ / "d012.dat");
+    const std::vector<std::string> fiveBands = {"GND to 9999 ft", "10000 to 19999 ft",
+                                                "20000 to 29999 ft", "above 30000 ft", "all data"};
+    struct KindCase {
+        const char* name;
+        std::vector<std::string> input; // the file, then the station
+        std::vector<std::string> layers;
+        std::vector<std::size_t> bearings; // with data, per layer
+        double lat;                        // of the station the maps stand on
+        double lon;
+        std::string err; // the data checks, again on every run
+    };
+    const KindCase cases[] = {
+        {"range_file",
+         {"cli_range.dat", "--lat", "48.5", "--lon", "135.0"},
+         {"all data"},
+         {4},
+         48.5,
+         135.0,
+         ""},
+        {"layered_outline",
+         {"cli_layers.out", "--lat", "48.49279513007906", "--lon", "135.06449582576704"},
+         {"GND to 9999 ft", "all data"},
+         {0, 2},
+         48.49279513007906,
+         135.06449582576704,
+         kLayerChecks},
+        {"readsb",
+         {"readsb_outline.json", "--lat", "50.0", "--lon", "8.5"},
+         fiveBands,
+         {1, 2, 3, 2, 8},
+         50.0,
+         8.5,
+         ""},
+        {"readsb_older_form",
+         {"readsb_outline_old.json", "--lat", "50.0", "--lon", "8.5"},
+         fiveBands,
+         {1, 1, 0, 1, 3},
+         50.0,
+         8.5,
+         ""},
+        // The plots the server leaves at the receiver are no reception.
+        {"vrs",
+         {"vrs_polar_plot.json", "--lat", "51.47", "--lon", "-0.45"},
+         {"all data", "GND to 9999 ft", "10000 to 19999 ft", "20000 to 29999 ft", "above 30000 ft"},
+         {4, 3, 4, 4, 4},
+         51.47,
+         -0.45,
+         ""},
+        {"vrs_named_like_a_range_file",
+         {(work_ / "d012.dat").string(), "--lat", "51.47", "--lon", "-0.45"},
+         {"all data", "GND to 9999 ft", "10000 to 19999 ft", "20000 to 29999 ft", "above 30000 ft"},
+         {4, 3, 4, 4, 4},
+         51.47,
+         -0.45,
+         ""},
+        {"heywhatsthat",
+         {"heywhatsthat_upintheair.json"},
+         {"10000 ft (3048 m)", "40000 ft (12192 m)", "3281 ft (1000 m)"},
+         {4, 4, 2},
+         48.5,
+         135.0,
+         ""},
+    };
+    for (const KindCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto argsFor = [&](std::vector<std::string> args) {
+            args.insert(args.begin() + 1, c.input.begin(), c.input.end());
+            return args;
+        };
+
+        const Result stats = run(argsFor({"stats", "--json"}));
+        EXPECT_EQ(stats.exitCode, 0);
+        EXPECT_EQ(stats.err, c.err);
+        const Json numbers = Json::parse(stats.out, nullptr, false);
+        ASSERT_FALSE(numbers.is_discarded()) << stats.out;
+        EXPECT_EQ(numbers.at("station").at("lat").get<double>(), c.lat);
+        EXPECT_EQ(numbers.at("station").at("lon").get<double>(), c.lon);
+        const std::vector<ShownLayer> shown = statsLayersOf(numbers);
+        EXPECT_EQ(namesOf(shown), c.layers);
+        std::vector<std::size_t> bearings;
+        for (const Json& layer : numbers.at("layers"))
+            bearings.push_back(layer.at("bearings_with_data").get<std::size_t>());
+        EXPECT_EQ(bearings, c.bearings);
+
+        const Result geojson = run(argsFor({"geojson"}));
+        EXPECT_EQ(geojson.exitCode, 0);
+        EXPECT_EQ(geojson.err, c.err);
+        const Json map = Json::parse(geojson.out, nullptr, false);
+        ASSERT_FALSE(map.is_discarded()) << geojson.out;
+        EXPECT_EQ(geojsonLayersOf(map), shown);
+        const Json& features = map.at("features");
+        ASSERT_EQ(features.size(), c.layers.size() + 1);
+        for (std::size_t i = 0; i < c.layers.size(); ++i) {
+            SCOPED_TRACE(c.layers[i]);
+            const Json& geometry = features[i].at("geometry");
+            EXPECT_EQ(features[i].at("properties").at("bearings_with_data"), c.bearings[i]);
+            if (c.bearings[i] < 3) {
+                EXPECT_TRUE(geometry.is_null()) << geometry;
+                continue;
+            }
+            // One ring through every point, closed, counter-clockwise as RFC 7946 asks.
+            ASSERT_EQ(geometry.at("type"), "Polygon");
+            ASSERT_EQ(geometry.at("coordinates").size(), 1u);
+            const Json& ring = geometry.at("coordinates")[0];
+            EXPECT_EQ(ring.size(), c.bearings[i] + 1);
+            EXPECT_EQ(ring.front(), ring.back());
+            EXPECT_GT(signedDoubleArea(ring), 0);
+        }
+        EXPECT_EQ(features.back().at("geometry"),
+                  Json::parse("{\"type\":\"Point\",\"coordinates\":[" + Json(c.lon).dump() + "," +
+                              Json(c.lat).dump() + "]}"));
+
+        const Result svg = run(argsFor({"svg", "--time", kFixedTime}));
+        EXPECT_EQ(svg.exitCode, 0);
+        EXPECT_EQ(svg.err, c.err);
+        EXPECT_TRUE(svg.out.ends_with("</svg>\r\n")) << svg.out;
+        EXPECT_EQ(legendOf(svg.out), shown);
+    }
+}
+
+TEST_F(CliTest, LayerListKeepsOnlyThoseLayersOnTheMaps) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> layers;
+        std::string err = "";
+    };
+    const Case cases[] = {
+        {"two_bands_in_the_files_order",
+         {"geojson", "vrs_polar_plot.json", "--lat", "51.47", "--lon", "-0.45", "--layers",
+          "28,26"},
+         {"10000 to 19999 ft", "above 30000 ft"}},
+        {"all_data_alone",
+         {"svg", "readsb_outline.json", "--lat", "50.0", "--lon", "8.5", "--layers", "29", "--time",
+          kFixedTime},
+         {"all data"}},
+        {"rings_by_the_band_of_their_altitude",
+         {"stats", "heywhatsthat_upintheair.json", "--json", "--layers", "25,28"},
+         {"40000 ft (12192 m)", "3281 ft (1000 m)"}},
+        {"a_layer_without_data_is_still_shown",
+         {"stats", "cli_layers.out", "--lat", "48.49279513007906", "--lon", "135.06449582576704",
+          "--json", "--layers", "25"},
+         {"GND to 9999 ft"},
+         kLayerChecks},
+        {"bands_a_range_file_does_not_have",
+         {"geojson", "cli_range.dat", "--lat", "48.5", "--lon", "135.0", "--layers", "25,26"},
+         {}},
+        {"empty_list_is_none",
+         {"svg", "vrs_polar_plot.json", "--lat", "51.47", "--lon", "-0.45", "--layers", "",
+          "--time", kFixedTime},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = run(c.args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(namesOf(mapLayersOf(c.args.front(), r.out)), c.layers) << r.out;
+    }
+}
+
+// A broken outline of another program fails before anything is written: no document on
+// standard output, no -o file.
+TEST_F(CliTest, BrokenOutlineFailsWithoutADocument) {
+    struct Case {
+        const char* name; // also the input's name, with ".json"
+        const char* command;
+        std::string bytes;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"readsb_cut_short", "geojson",
+         R"({"actualRange":{"last24h":{"points":[[51.8,8.5,35000],[51.0,)",
+         "the JSON text is cut short"},
+        {"readsb_latitude_as_text", "svg",
+         R"({"actualRange":{"last24h":{"points":[[51.8,8.5,35000],["51.0",10.2,24000]]}}})",
+         "actualRange.last24h.points[1] is not [lat, lon, alt]"},
+        {"readsb_older_form_without_array", "stats", R"({"points":7})", "points is not an array"},
+        {"vrs_cut_short", "layers", R"({"slices":[{"lowAlt":0,"highAlt":9999,"plots":[{"lat")",
+         "the JSON text is cut short"},
+        {"vrs_plot_without_longitude", "geojson",
+         R"({"slices":[{"lowAlt":0,"highAlt":9999,"plots":[{"lat":51.9}]}]})",
+         "slices[0].plots[0].lng is missing"},
+        {"vrs_slices_as_object", "layers", R"({"slices":{}})", "slices is not an array"},
+        {"heywhatsthat_cut_short", "stats", R"({"id":"K7QXW2PB","lat":48.5,"lon":135.0,"rin)",
+         "the JSON text is cut short"},
+        {"heywhatsthat_latitude_as_text", "svg", R"({"lat":"48.5","lon":135.0,"rings":[]})",
+         "lat is not a number"},
+        {"heywhatsthat_point_without_longitude", "layers",
+         R"({"lat":48.5,"lon":135.0,"rings":[{"alt":"3048","points":[[49.4]]}]})",
+         "rings[0].points[0] is not [lat, lon]"},
+        {"json_of_no_known_kind", "geojson", R"({"aircraft":[]})",
+         "no actualRange, points, slices or rings at the top: not an outline of readsb, Virtual "
+         "Radar Server or heywhatsthat"},
+        {"json_of_no_known_kind_cut_short", "stats", R"({"aircraft":[)",
+         "the JSON text is cut short"},
+    };
+    const fs::path inputs = scratch_ / "inputs";
+    fs::create_directory(inputs);
+    RunSettings inInputs;
+    inInputs.cwd = inputs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string(c.name) + ".json";
+        writeFile(inputs / name, c.bytes);
+        std::vector<std::string> args = {c.command, name};
+        // The station that every map but heywhatsthat's needs, so that only the file is wrong.
+        if (std::string_view(c.command) != "layers")
+            args.insert(args.end(), {"--lat", "50.0", "--lon", "8.5"});
+        const std::string err = "rangeconv: " + name + ": " + c.message + "\n";
+
+        const Result toStdout = run(args, inInputs);
+        EXPECT_EQ(toStdout.exitCode, 1);
+        EXPECT_EQ(toStdout.err, err);
+        EXPECT_EQ(toStdout.out, "");
+
+        args.insert(args.end(), {"-o", (work_ / "new.map").string()});
+        const Result toFile = run(args, inInputs);
+        EXPECT_EQ(toFile.exitCode, 1);
+        EXPECT_EQ(toFile.err, err);
+        EXPECT_EQ(namesIn(work_), std::set<std::string>{});
+    }
+}
+
+TEST_F(CliTest, MissingInputOfAMapFailsWithoutADocument) {
+    for (const char* command : {"geojson", "svg", "stats"}) {
+        SCOPED_TRACE(command);
+        const Result r = run({command, "missing.json", "--lat", "50.0", "--lon", "8.5", "-o",
+                              (work_ / "new.map").string()});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err,
+                  "rangeconv: Cannot open file \"missing.json\". No such file or directory\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(namesIn(work_), std::set<std::string>{});
+    }
+}
+
+// The classic layered KML of another program's outline: the ticked layers in the file's order,
+// each named as the layered file or the program names it, the home where the station is.
+TEST_F(CliTest, LayersDrawAnotherProgramsOutline) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> lineStrings; // their names
+        const char* home;                     // the home's coordinates; nullptr: no home
+        std::string err;
+    };
+    const Case cases[] = {
+        {"readsb_ticked_bands",
+         {"layers", "readsb_outline.json", "--lat", "50.0", "--lon", "8.5", "--layers", "29,27,25"},
+         {"UHHH1 { Layer 25 = GND to 9999 ft }", "UHHH1 { Layer 27 = 20000 to 29999 ft }",
+          "UHHH1 { Layer 29 = all data }"},
+         "8.5,50.0,0",
+         ""},
+        // A band of the file without points is still one of its layers.
+        {"readsb_older_form_empty_band",
+         {"layers", "readsb_outline_old.json", "--layers", "27", "--airport", "EDDF"},
+         {"EDDF { Layer 27 = 20000 to 29999 ft }"},
+         "135.06449582576704,48.49279513007906,0",
+         ""},
+        {"vrs_default_is_29",
+         {"layers", "vrs_polar_plot.json", "--lat", "51.47", "--lon", "-0.45"},
+         {"UHHH1 { Layer 29 = all data }"},
+         "-0.45,51.47,0",
+         ""},
+        {"vrs_every_slice_in_the_files_order",
+         {"layers", "vrs_polar_plot.json", "--lat", "51.47", "--lon", "-0.45", "--layers",
+          "25,26,27,28,29", "--no-home"},
+         {"UHHH1 { Layer 29 = all data }", "UHHH1 { Layer 25 = GND to 9999 ft }",
+          "UHHH1 { Layer 26 = 10000 to 19999 ft }", "UHHH1 { Layer 27 = 20000 to 29999 ft }",
+          "UHHH1 { Layer 28 = above 30000 ft }"},
+         nullptr,
+         ""},
+        {"heywhatsthat_rings_in_the_bands_of_their_altitude",
+         {"layers", "heywhatsthat_upintheair.json", "--layers", "25,26,27,28,29"},
+         {"UHHH1 10000 ft (3048 m)", "UHHH1 40000 ft (12192 m)", "UHHH1 3281 ft (1000 m)"},
+         "135,48.5,0",
+         "rangeconv: heywhatsthat_upintheair.json: no layer 27 in this file\n"
+         "rangeconv: heywhatsthat_upintheair.json: no layer 29 in this file\n"},
+        {"heywhatsthat_home_is_the_files_station",
+         {"layers", "heywhatsthat_upintheair.json", "--lat", "10", "--lon", "20", "--layers", "26"},
+         {"UHHH1 10000 ft (3048 m)"},
+         "135,48.5,0",
+         ""},
+        {"heywhatsthat_has_no_layer_29",
+         {"layers", "heywhatsthat_upintheair.json"},
+         {},
+         "135,48.5,0",
+         "rangeconv: heywhatsthat_upintheair.json: no layer 29 in this file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = run(c.args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_TRUE(r.out.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n")) << r.out;
+        EXPECT_TRUE(r.out.ends_with("</Document>\r\n</kml>\r\n")) << r.out;
+        std::vector<std::string> names;
+        std::vector<std::string> homes;
+        for (const std::string& line : linesOf(r.out)) {
+            if (line.starts_with("\t\t\t\t<name>") && line.ends_with("</name>\r\n"))
+                names.push_back(line.substr(10, line.size() - 10 - 9));
+            if (line.starts_with("      <coordinates>") && line.ends_with("</coordinates>\r\n"))
+                homes.push_back(line.substr(19, line.size() - 19 - 16));
+        }
+        EXPECT_EQ(names, c.lineStrings);
+        EXPECT_EQ(homes, c.home ? std::vector<std::string>{c.home} : std::vector<std::string>{});
+    }
+}
+
+// Geodesic placement changes a range file's positions and nothing else; flat is the classic
+// document itself. Each geodesic position lies at its line's distance on its line's bearing.
+TEST_F(CliTest, GeodesicProjectionMovesOnlyTheCoordinates) {
+    const int distances[] = {30, 60, 120, 0, -15, 250}; // cli_range.dat
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* golden;
+        coverage::LatLon home;
+        bool kml; // else the outline
+    };
+    const Case cases[] = {
+        {"kml",
+         {"kml", "cli_range.dat", "--time", kFixedTime},
+         "cli_range.kml.golden",
+         {48.49279513007906, 135.06449582576704},
+         true},
+        {"outline",
+         {"out", "cli_range.dat", "--lat", "48.5000", "--lon", "135.0", "--dir",
+          "C:\\RadarBox\\Data", "--time", "2013-06-21T09:05:03"},
+         "cli_range.out.golden",
+         {48.5, 135.0},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto withProjection = [&](const char* projection) {
+            std::vector<std::string> args = c.args;
+            args.insert(args.end(), {"--projection", projection});
+            return run(args);
+        };
+        const std::string golden = readFile(kData / c.golden);
+        const Result flat = withProjection("flat");
+        EXPECT_EQ(flat.exitCode, 0);
+        EXPECT_EQ(flat.err, "");
+        EXPECT_EQ(flat.out, golden);
+
+        const Result geodesic = withProjection("geodesic");
+        EXPECT_EQ(geodesic.exitCode, 0);
+        EXPECT_EQ(geodesic.err, "");
+        const std::vector<std::string> expected = linesOf(golden);
+        const std::vector<std::string> got = linesOf(geodesic.out);
+        ASSERT_EQ(got.size(), expected.size());
+        bool inCoordinates = false;
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            // KML: the tuples of the line string; the outline: the line after each comment.
+            const bool isCoordinate =
+                c.kml ? inCoordinates && !expected[i].starts_with("\t")
+                      : i > 0 && expected[i - 1].starts_with("{               trk=");
+            if (c.kml && expected[i].starts_with("\t\t\t\t\t\t<coordinates>"))
+                inCoordinates = true;
+            if (c.kml && expected[i].starts_with("\t\t\t\t\t\t</coordinates>"))
+                inCoordinates = false;
+            if (!isCoordinate) {
+                EXPECT_EQ(got[i], expected[i]) << "line " << i + 1;
+                continue;
+            }
+            ASSERT_LT(k, std::size(distances));
+            const int d = distances[k];
+            SCOPED_TRACE("bearing " + std::to_string(k) + ": " + got[i]);
+            char* end = nullptr;
+            coverage::LatLon at;
+            if (c.kml) {
+                at.lon = std::strtod(got[i].c_str(), &end);
+                at.lat = std::strtod(end + 1, &end); // after the comma
+            } else {
+                at.lat = std::strtod(got[i].c_str(), &end);
+                at.lon = std::strtod(end, &end); // the separator is the longitude's sign
+            }
+            if (d == 0) {
+                EXPECT_EQ(got[i], expected[i]); // the home, however it is placed
+            } else {
+                EXPECT_NE(got[i], expected[i]);
+                const coverage::Separation from = coverage::inverse(c.home, at);
+                EXPECT_NEAR(from.distanceM, std::abs(d) * coverage::kMetresPerNauticalMile, 1e-4);
+                // Printed to 15 digits, north may come back a hair west of it.
+                const double gap = std::fmod(std::abs(from.azimuth - (d > 0 ? k : k + 180.0)), 360);
+                EXPECT_LT(std::min(gap, 360 - gap), 1e-6) << from.azimuth;
+            }
+            ++k;
+        }
+        EXPECT_EQ(k, std::size(distances));
+    }
+}
+
+// The maps place a range file as the documents do: geodesic, every point is at its distance.
+TEST_F(CliTest, GeodesicProjectionReachesTheMaps) {
+    const Result r = run({"geojson", "cli_range.dat", "--lat", "48.5", "--lon", "135.0",
+                          "--projection", "geodesic"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out, readFile(kData / "cli_range.geojson.golden"));
+    const Json doc = Json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded()) << r.out;
+    const Json& ring = doc.at("features")[0].at("geometry").at("coordinates")[0];
+    // Counter-clockwise from the last bearing with data: 250, 120, 60, 30 NM.
+    const double expectedNm[] = {250, 120, 60, 30, 250};
+    ASSERT_EQ(ring.size(), std::size(expectedNm));
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const coverage::LatLon at{ring[i][1].get<double>(), ring[i][0].get<double>()};
+        EXPECT_NEAR(coverage::inverse({48.5, 135.0}, at).distanceM,
+                    expectedNm[i] * coverage::kMetresPerNauticalMile, 1e-6)
+            << "vertex " << i;
     }
 }
 

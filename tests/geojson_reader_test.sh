@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# GeoJSON written by rangeconv, read back by GDAL: every layer of a layered outline a feature
+# with its properties, a polygon through each bearing with data, then the station's point.
+# Usage: geojson_reader_test.sh RANGECONV_BINARY
+set -euo pipefail
+
+rangeconv=$1
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A missing tool fails the test: the project's set-up installs it.
+command -v ogrinfo >/dev/null || fail "ogrinfo not found (install gdal-bin)"
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Prints "LAYER|NAME|BEARINGS|GEOMETRY" for each feature, in order; GEOMETRY is ogrinfo's
+# summary ("POLYGON : 361 points", "POINT :"), empty for none.
+features() {
+    ogrinfo -ro -al -geom=SUMMARY "$1" | awk '
+        function flush() { if (open) print layer "|" name "|" bearings "|" geometry }
+        /^OGRFeature/ { flush(); open = 1; layer = name = bearings = geometry = "" }
+        /^  layer \(Integer\) = / { layer = $NF }
+        /^  name \(String\) = / { sub(/^  name \(String\) = /, ""); name = $0 }
+        /^  bearings_with_data \(Integer\) = / { bearings = $NF }
+        /^  (POLYGON|MULTIPOLYGON|POINT)/ { geometry = substr($0, 3); sub(/ +$/, "", geometry) }
+        END { flush() }'
+}
+expect_features() {
+    local file=$1 expected=$2 got
+    got=$(features "$file") || fail "ogrinfo cannot read $file"
+    [ "$got" = "$expected" ] || fail "$file: features
+$got
+expected
+$expected"
+}
+
+# The bundled outline: all five layers, the lowest without data on 21 bearings.
+"$rangeconv" geojson "$root/samples/coverage.out" --lat 48.49279513007906 \
+    --lon 135.06449582576704 --airport UHHH -o "$work/coverage.geojson"
+expect_features "$work/coverage.geojson" "25|GND to 9999 ft|339|POLYGON : 340 points
+26|10000 to 19999 ft|360|POLYGON : 361 points
+27|20000 to 29999 ft|360|POLYGON : 361 points
+28|above 30000 ft|360|POLYGON : 361 points
+29|all data|360|POLYGON : 361 points
+|UHHH||POINT :"
+grep -q '^Feature Count: 6$' <<<"$(ogrinfo -ro -al -so "$work/coverage.geojson")" ||
+    fail "coverage.geojson: not 6 features"
+
+# Layers of fewer than three points are features without geometry; GDAL takes them as such.
+"$rangeconv" geojson "$root/tests/data/cli_layers.out" --lat 48.49279513007906 \
+    --lon 135.06449582576704 -o "$work/short.geojson" 2>/dev/null
+expect_features "$work/short.geojson" "25|GND to 9999 ft|0|
+29|all data|2|
+|UHHH1||POINT :"
+
+echo "PASS"
