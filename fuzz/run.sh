@@ -11,7 +11,7 @@ SECONDS_EACH=${1:-60}
 source "$ROOT/scripts/setup.sh"
 
 install_missing cmake make pkg-config clang libclang-rt-14-dev zlib1g-dev libgeographiclib-dev \
-    nlohmann-json3-dev libcli11-dev
+    nlohmann-json3-dev
 CXX_COMPILER=$(command -v clang++-14 || command -v clang++)
 
 mkdir -p "$OUT"

@@ -4,9 +4,9 @@
 
 # The window needs Qt's platform plugins at run time, and draws best with a face that has
 # the metrics its layout was drawn for; its settings file is compressed with zlib.
-# Geodesy, JSON and the command line's parser come from Debian's packages too.
+# Geodesy and JSON come from Debian's packages too.
 BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgl-dev qt6-qpa-plugins fonts-liberation
-    zlib1g-dev libgeographiclib-dev nlohmann-json3-dev libcli11-dev)
+    zlib1g-dev libgeographiclib-dev nlohmann-json3-dev)
 TEST_PACKAGES=(googletest libgtest-dev gdal-bin libxml2-utils xvfb xauth libxcb1-dev librsvg2-bin)
 
 install_missing() {
