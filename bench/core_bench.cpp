@@ -1,20 +1,29 @@
 // The conversion core against a floor loop that does only the work no implementation can
 // skip: read the lines, parse each integer, the extended-precision sine and cosine, two
-// correctly rounded 15-digit numbers, and append the document's bytes.
+// correctly rounded 15-digit numbers, and append the document's bytes. The readers of other
+// programs' JSON outlines against the JSON parse alone of the same bytes.
 
 #include "bench/inputs.h"
 
 #include "conversion/layered_outline_reader.h"
 #include "conversion/output_text.h"
 #include "conversion/range_conversion.h"
+#include "coverage/heywhatsthat_outline.h"
+#include "coverage/readsb_outline.h"
+#include "coverage/vrs_outline.h"
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace rangeconv::bench {
 namespace {
@@ -129,6 +138,49 @@ void BM_LayeredToKml(benchmark::State& state) {
     countLines(state, layeredFileLines(blocks));
 }
 
+enum class JsonOutline { Readsb, Vrs, Heywhatsthat };
+
+// The file's bytes, read before the clock starts: the readers take the text, not the file.
+std::string jsonBytes(JsonOutline kind, std::size_t size) {
+    const std::string path = kind == JsonOutline::Readsb ? readsbOutlineFile(size)
+                             : kind == JsonOutline::Vrs  ? vrsPolarPlotFile(size)
+                                                         : heywhatsthatFile(size);
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    return std::move(bytes).str();
+}
+
+void countBytes(benchmark::State& state, const std::string& bytes) {
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+    state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
+}
+
+void BM_JsonReader(benchmark::State& state, JsonOutline kind) {
+    const std::string bytes = jsonBytes(kind, static_cast<std::size_t>(state.range(0)));
+    const coverage::Station station{kHomeLat, kHomeLon};
+    for (auto _ : state) {
+        const coverage::Outline outline =
+            kind == JsonOutline::Readsb ? coverage::readReadsbOutline(bytes, station)
+            : kind == JsonOutline::Vrs  ? coverage::readVrsOutline(bytes, station)
+                                        : coverage::readHeywhatsthatOutline(bytes);
+        benchmark::DoNotOptimize(outline.layers.data());
+    }
+    countBytes(state, bytes);
+}
+
+// The yardstick: the same bytes through the same JSON library into its document, nothing more.
+void BM_JsonParse(benchmark::State& state, JsonOutline kind) {
+    const std::string bytes = jsonBytes(kind, static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        const nlohmann::json document = nlohmann::json::parse(bytes);
+        benchmark::DoNotOptimize(&document);
+    }
+    countBytes(state, bytes);
+}
+
 BENCHMARK_CAPTURE(BM_RangeToDocument, kml, Document::Kml)
     ->Arg(kRangeLines)
     ->Unit(benchmark::kMillisecond)
@@ -146,6 +198,19 @@ BENCHMARK_CAPTURE(BM_Floor, outline, Document::Outline)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_LayeredToKml)->Arg(kLayeredBlocks)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#define JSON_BENCHMARKS(name, kind)                                                                \
+    BENCHMARK_CAPTURE(BM_JsonReader, name, kind)                                                   \
+        ->Arg(kJsonStressBytes)                                                                    \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->UseRealTime();                                                                           \
+    BENCHMARK_CAPTURE(BM_JsonParse, name, kind)                                                    \
+        ->Arg(kJsonStressBytes)                                                                    \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->UseRealTime()
+JSON_BENCHMARKS(readsb, JsonOutline::Readsb);
+JSON_BENCHMARKS(vrs, JsonOutline::Vrs);
+JSON_BENCHMARKS(heywhatsthat, JsonOutline::Heywhatsthat);
 
 } // namespace
 } // namespace rangeconv::bench

@@ -1,11 +1,13 @@
 #include "bench/inputs.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <utility>
 
 namespace rangeconv::bench {
 
@@ -34,6 +36,44 @@ template <typename Writer> std::string makeOnce(const std::string& name, Writer 
     }
     fs::rename(temp, path);
     return path.string();
+}
+
+// A position at a random bearing and 20 to 250 NM from the home, on a flat earth: near enough
+// for an input, whose readers work out bearing and distance themselves.
+class RandomPositions {
+  public:
+    explicit RandomPositions(unsigned seed) : random_(seed) {}
+
+    void next(double& lat, double& lon) {
+        const double bearing = bearing_(random_) * kDegree;
+        const double nm = distance_(random_);
+        lat = kHomeLat + nm / 60 * std::cos(bearing);
+        lon = kHomeLon + nm / 60 * std::sin(bearing) / std::cos(kHomeLat * kDegree);
+    }
+    std::mt19937& random() { return random_; }
+
+  private:
+    static constexpr double kDegree = 0.017453292519943295;
+    std::mt19937 random_;
+    std::uniform_real_distribution<double> bearing_{0, 360};
+    std::uniform_real_distribution<double> distance_{20, 250};
+};
+
+std::string jsonName(const char* kind, std::size_t bytes) {
+    return std::string(kind) + "-" + std::to_string(bytes) + ".json";
+}
+
+// Array elements, one a line, until the text holds at least `bytes`: element(buffer) writes
+// one element's text without the separator.
+template <typename Element>
+void appendElements(std::string& text, std::size_t bytes, Element element) {
+    char line[128];
+    for (bool first = true; first || text.size() < bytes; first = false) {
+        if (!first)
+            text += ',';
+        text += "\n";
+        text.append(line, static_cast<std::size_t>(element(line)));
+    }
 }
 
 } // namespace
@@ -84,16 +124,76 @@ std::string layeredFile(std::size_t blocks) {
     });
 }
 
+std::string readsbOutlineFile(std::size_t bytes) {
+    return makeOnce(jsonName("readsb", bytes), [bytes](std::ostream& out) {
+        RandomPositions positions(2468);
+        std::uniform_int_distribution<int> altitude(0, 450);
+        std::string text = R"({"actualRange":{"last24h":{"start":1766390400,"end":1766476800,)"
+                           R"("points":[)";
+        appendElements(text, bytes, [&](char* line) {
+            double lat = 0, lon = 0;
+            positions.next(lat, lon);
+            // readsb's own precision: four decimals, whole hundreds of feet.
+            return std::snprintf(line, 128, "[%.4f,%.4f,%d]", lat, lon,
+                                 altitude(positions.random()) * 100);
+        });
+        out << text << "]}}}\n";
+    });
+}
+
+std::string vrsPolarPlotFile(std::size_t bytes) {
+    return makeOnce(jsonName("vrs", bytes), [bytes](std::ostream& out) {
+        // The server's default slices; open ends are the 32-bit integer limits.
+        constexpr std::pair<const char*, const char*> kSlices[] = {
+            {"-2147483648", "2147483647"},
+            {"-2147483648", "9999"},
+            {"10000", "19999"},
+            {"20000", "29999"},
+            {"30000", "2147483647"},
+        };
+        RandomPositions positions(1357);
+        out << R"({"feedName":"Bench","slices":[)";
+        for (std::size_t s = 0; s < std::size(kSlices); ++s) {
+            std::string text = std::string(s == 0 ? "" : ",") +
+                               "\n{\"lowAlt\":" + kSlices[s].first +
+                               ",\"highAlt\":" + kSlices[s].second + ",\"plots\":[";
+            appendElements(text, bytes / std::size(kSlices), [&](char* line) {
+                double lat = 0, lon = 0;
+                positions.next(lat, lon);
+                return std::snprintf(line, 128, R"({"lat":%.6f,"lng":%.6f})", lat, lon);
+            });
+            out << text << "]}";
+        }
+        out << "]}\n";
+    });
+}
+
+std::string heywhatsthatFile(std::size_t bytes) {
+    return makeOnce(jsonName("heywhatsthat", bytes), [bytes](std::ostream& out) {
+        constexpr const char* kRings[] = {"3048", "6096", "9144", "12192"};
+        RandomPositions positions(9753);
+        out << R"({"id":"BENCH001","lat":)" << kHomeLatText << R"(,"lon":)" << kHomeLonText
+            << R"(,"elev_amsl":120.5,"rings":[)";
+        for (std::size_t r = 0; r < std::size(kRings); ++r) {
+            std::string text = std::string(r == 0 ? "" : ",") + "\n{\"points\":[";
+            appendElements(text, bytes / std::size(kRings), [&](char* line) {
+                double lat = 0, lon = 0;
+                positions.next(lat, lon);
+                // The site's own precision: three decimals.
+                return std::snprintf(line, 128, "[%.3f,%.3f]", lat, lon);
+            });
+            out << text << R"(],"alt":")" << kRings[r] << "\"}";
+        }
+        out << "]}\n";
+    });
+}
+
 LocalDateTime benchTime() {
     return {2026, 12, 22, 8, 30, 0};
 }
 
 RangeConversion rangeJob(std::size_t lines) {
-    return {rangeFile(lines),
-            {48.49279513007906, 135.06449582576704},
-            "48.49279513007906",
-            "135.06449582576704",
-            true};
+    return {rangeFile(lines), {kHomeLat, kHomeLon}, kHomeLatText, kHomeLonText, true};
 }
 
 } // namespace rangeconv::bench

@@ -22,6 +22,23 @@ std::string layeredFile(std::size_t blocks);
 /// Lines in a layered file of that many blocks.
 std::size_t layeredFileLines(std::size_t blocks);
 
+/// The station every input is made around, as typed ("--lat", "--lon") and as numbers.
+inline constexpr const char* kHomeLatText = "48.49279513007906";
+inline constexpr const char* kHomeLonText = "135.06449582576704";
+inline constexpr double kHomeLat = 48.49279513007906;
+inline constexpr double kHomeLon = 135.06449582576704;
+
+/// The other programs' JSON outlines, at least `bytes` long and valid, around the home: a
+/// real one has a few kilobytes, these are the stress case. Positions lie at random bearings
+/// and 20 to 250 NM out, so their readers sort and place every one. Made once and reused.
+inline constexpr std::size_t kJsonStressBytes = 10'000'000;
+/// readsb / tar1090 outline.json: one array of [lat, lon, alt_ft].
+std::string readsbOutlineFile(std::size_t bytes);
+/// Virtual Radar Server polar plot: the server's five default slices, of equal size.
+std::string vrsPolarPlotFile(std::size_t bytes);
+/// heywhatsthat upintheair.json: four rings (3048 to 12192 m), of equal size.
+std::string heywhatsthatFile(std::size_t bytes);
+
 /// The clock every benchmark runs with.
 LocalDateTime benchTime();
 

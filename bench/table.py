@@ -29,6 +29,19 @@ def rate(b):
     return f"{b['lines/s'] / 1e6:.2f} M lines/s"
 
 
+def duration(b):
+    return f"{ms(b):.1f} ms" if ms(b) < 100 else f"{ms(b):.0f} ms"
+
+
+def megabytes_per_second(b):
+    return f"{b['file_MB'] / (ms(b) / 1e3):.1f} MB/s"
+
+
+# The other programs' JSON outlines, each a generated stress file of 10 MB.
+JSON_OUTLINES = (("readsb", "readsb outline.json"), ("vrs", "VRS polar plot"),
+                 ("heywhatsthat", "heywhatsthat upintheair.json"))
+
+
 def main():
     r = load(sys.argv[1:])
 
@@ -68,6 +81,26 @@ def main():
         rows.append((f"rangeconv {command}, peak memory 2,000,000 against 2,000 lines",
                      f"{big['peak_rss_MiB']:.1f} MiB", f"{mid['peak_rss_MiB']:.1f} MiB",
                      f"+{growth:.1f} MiB", "<= +2 MiB", "met" if growth <= 2 else "MISSED"))
+
+    # The model keeps one point a bearing: at 361 lines the maps and the KML draw the same
+    # points, at 2,000,000 the KML writes every line and the maps still 360 points.
+    for command in ("geojson", "svg"):
+        for lines, target in ((361, 1.5), (2000000, None)):
+            result = get(f"BM_Converter/{command}/{lines}/manual_time")
+            kml = get(f"BM_Converter/kml/{lines}/manual_time")
+            row(f"rangeconv {command} of a range file, {lines:,} lines",
+                f"{duration(result)}, peak {result['peak_rss_MiB']:.1f} MiB",
+                f"rangeconv kml {duration(kml)}", ms(result) / ms(kml), target)
+
+    for kind, title in JSON_OUTLINES:
+        reader = get(f"BM_JsonReader/{kind}/10000000/real_time")
+        parse = get(f"BM_JsonParse/{kind}/10000000/real_time")
+        row(f"core, {title} reader, 10 MB", megabytes_per_second(reader),
+            f"JSON parse alone {megabytes_per_second(parse)}", ms(reader) / ms(parse))
+    for kind, title in JSON_OUTLINES:
+        stats = get(f"BM_StatsOfJson/{kind}/10000000/manual_time")
+        row(f"rangeconv stats, {title}, 10 MB", f"{duration(stats)}, "
+            f"{megabytes_per_second(stats)}, peak {stats['peak_rss_MiB']:.0f} MiB")
 
     for lines, target in ((360, None), (100000, 3)):
         window = get(f"BM_WindowRangeToKml/{lines}/real_time")

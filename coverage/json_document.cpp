@@ -6,12 +6,83 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace rangeconv::coverage::json {
 
 namespace {
 
 struct TooDeep {};
+
+// The document as Json::parse builds it, its depth refused as soon as it is seen: the parser
+// keeps its own stack, but whatever walks the values later may recurse. Not the parser's
+// callback, which in nlohmann/json 3.11 scans the parent at every object's end: quadratic in
+// an array of objects, seconds for a polar plot of a few megabytes.
+class BoundedDocument {
+  public:
+    explicit BoundedDocument(Json& root) : root_(root) {}
+
+    bool null() { return add(nullptr); }
+    bool boolean(bool value) { return add(value); }
+    bool number_integer(Json::number_integer_t value) { return add(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return add(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t&) { return add(value); }
+    bool string(Json::string_t& value) { return add(std::move(value)); }
+    bool binary(Json::binary_t& value) { return add(Json::binary(std::move(value))); }
+
+    bool start_object(std::size_t) { return open(Json::object()); }
+    bool key(Json::string_t& name) {
+        // A repeated key's later value wins, as in Json::parse.
+        member_ = &(*open_.back())[name];
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(Json::array()); }
+    bool end_array() { return close(); }
+
+    // Rethrown as the parser made it, so its kind and position tell what went wrong.
+    template <typename Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& error) {
+        throw error;
+    }
+
+  private:
+    // Where the next value goes: the top, the member just named, or the open array's end.
+    Json& place(Json&& value) {
+        if (open_.empty()) {
+            root_ = std::move(value);
+            return root_;
+        }
+        Json& container = *open_.back();
+        if (container.is_array()) {
+            container.push_back(std::move(value));
+            return container.back();
+        }
+        *member_ = std::move(value);
+        return *member_;
+    }
+    bool add(Json&& value) {
+        place(std::move(value));
+        return true;
+    }
+    bool open(Json&& container) {
+        if (open_.size() >= static_cast<std::size_t>(kMaxJsonDepth))
+            throw TooDeep{};
+        // Stays where it is while open: nothing else goes into its parent meanwhile.
+        open_.push_back(&place(std::move(container)));
+        return true;
+    }
+    bool close() {
+        open_.pop_back();
+        return true;
+    }
+
+    Json& root_;
+    std::vector<Json*> open_;
+    Json* member_ = nullptr;
+};
 
 // Bytes that decode as UTF-8 the way JSON takes it: no overlong forms, no surrogates, nothing
 // past U+10FFFF. A sequence cut by the end of the text counts as bad.
@@ -89,18 +160,10 @@ Json parseOutlineJson(std::string_view bytes) {
     if (bytes.size() > kMaxOutlineJsonBytes)
         throw FormatError("the JSON text is longer than " + std::to_string(kMaxOutlineJsonBytes) +
                           " bytes: not an outline");
-    // The parser keeps its own stack, but whatever walks the values later may recurse: the
-    // depth is refused as soon as it is seen.
-    const Json::parser_callback_t refuseDeep = [](int depth, Json::parse_event_t event, Json&) {
-        if ((event == Json::parse_event_t::object_start ||
-             event == Json::parse_event_t::array_start) &&
-            depth >= kMaxJsonDepth)
-            throw TooDeep{};
-        return true;
-    };
     Json document;
     try {
-        document = Json::parse(bytes.begin(), bytes.end(), refuseDeep);
+        BoundedDocument builder(document);
+        Json::sax_parse(bytes.begin(), bytes.end(), &builder);
     } catch (const TooDeep&) {
         throw FormatError("the JSON text nests deeper than " + std::to_string(kMaxJsonDepth) +
                           " levels");
