@@ -18,10 +18,10 @@
 #include "coverage/format_error.h"
 #include "coverage/geojson_writer.h"
 #include "coverage/svg_diagram.h"
+#include "coverage/writer_text.h"
 
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -87,13 +87,6 @@ void printText(const std::string& text) {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
         throw WriteError(kStandardOutput,
                          std::string("Cannot write: ") + std::strerror(errno ? errno : EIO));
-}
-
-// The shortest text that reads back as the same number, as the layered KML writes positions.
-std::string shortestText(double value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
 }
 
 // How messages and documents call the input.
@@ -171,17 +164,19 @@ void writeLayers(const Options& options, const HomePosition& home, OutputText& o
     // Another program's outline, seen from the home the classic command always has.
     ReadOptions read;
     read.station = coverage::Station{home.lat, home.lon};
-    const coverage::Outline outline = readAnyOutline(options.input, read);
+    const coverage::Outline outline = readOutlineAs(kind, options.input, read);
     // A heywhatsthat file's own station is the one its rings are drawn around, so the home
     // placemark stands there, whatever was typed.
     if (kind == InputKind::Heywhatsthat) {
-        job.latText = shortestText(outline.station.lat);
-        job.lonText = shortestText(outline.station.lon);
+        job.latText.clear();
+        coverage::appendShortest(job.latText, outline.station.lat);
+        job.lonText.clear();
+        coverage::appendShortest(job.lonText, outline.station.lon);
     }
     writeLayeredKml(outline, job, out);
     std::array<bool, 5> found{};
     for (const coverage::Layer& layer : outline.layers)
-        if (const std::optional<int> number = classicLayerOf(layer))
+        if (const std::optional<int> number = coverage::classicLayerOf(layer))
             found[layerIndex(*number)] = true;
     reportMissingLayers(options, found);
 }
@@ -206,7 +201,7 @@ coverage::Outline outlineForMaps(const Options& options, const HomePosition& hom
     coverage::Outline outline = readAnyOutline(options.input, read);
     if (options.layersGiven)
         std::erase_if(outline.layers, [&](const coverage::Layer& layer) {
-            const std::optional<int> number = classicLayerOf(layer);
+            const std::optional<int> number = coverage::classicLayerOf(layer);
             return !number || !options.layers[layerIndex(*number)];
         });
     return outline;

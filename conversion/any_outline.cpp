@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace rangeconv {
 
@@ -139,10 +140,13 @@ class Source {
         return telling.bytes();
     }
 
-    std::string whole() const {
+    // Read once, however often detection and the reader ask.
+    const std::string& whole() const {
         if (stdin_)
             return stdin_->bytes;
-        return File(path_).read(kReadLimit);
+        if (!whole_)
+            whole_ = File(path_).read(kReadLimit);
+        return *whole_;
     }
 
     std::unique_ptr<InputFile> lines(std::string_view kind) const {
@@ -159,6 +163,7 @@ class Source {
   private:
     std::string path_;
     const StandardInput* stdin_;
+    mutable std::optional<std::string> whole_;
 };
 
 bool holdsLayerHeader(const Source& source) {
@@ -208,6 +213,32 @@ coverage::Station stationFor(InputKind kind, const ReadOptions& options) {
     return station;
 }
 
+coverage::Outline readAs(const Source& source, InputKind kind, const ReadOptions& options) {
+    switch (kind) {
+    case InputKind::RangeFile: {
+        const coverage::Station station = stationFor(kind, options);
+        return readRangeOutline(*source.lines("range file"), station, options.placement);
+    }
+    case InputKind::LayeredOutline: {
+        const coverage::Station station = stationFor(kind, options);
+        return readLayeredOutline(*source.lines("layered outline file"), station, options.report);
+    }
+    case InputKind::Readsb: {
+        const coverage::Station station = stationFor(kind, options);
+        return coverage::readReadsbOutline(source.whole(), station);
+    }
+    case InputKind::Vrs: {
+        const coverage::Station station = stationFor(kind, options);
+        return coverage::readVrsOutline(source.whole(), station);
+    }
+    case InputKind::Heywhatsthat:
+        return coverage::readHeywhatsthatOutline(source.whole());
+    case InputKind::UnknownJson:
+        break;
+    }
+    coverage::refuseUnknownJsonOutline(source.whole());
+}
+
 } // namespace
 
 std::string_view inputKindName(InputKind kind) {
@@ -234,30 +265,12 @@ InputKind detectInput(const std::string& path) {
 
 coverage::Outline readAnyOutline(const std::string& path, const ReadOptions& options) {
     const Source source(path);
-    const InputKind kind = detect(source);
-    switch (kind) {
-    case InputKind::RangeFile: {
-        const coverage::Station station = stationFor(kind, options);
-        return readRangeOutline(*source.lines("range file"), station, options.placement);
-    }
-    case InputKind::LayeredOutline: {
-        const coverage::Station station = stationFor(kind, options);
-        return readLayeredOutline(*source.lines("layered outline file"), station, options.report);
-    }
-    case InputKind::Readsb: {
-        const coverage::Station station = stationFor(kind, options);
-        return coverage::readReadsbOutline(source.whole(), station);
-    }
-    case InputKind::Vrs: {
-        const coverage::Station station = stationFor(kind, options);
-        return coverage::readVrsOutline(source.whole(), station);
-    }
-    case InputKind::Heywhatsthat:
-        return coverage::readHeywhatsthatOutline(source.whole());
-    case InputKind::UnknownJson:
-        break;
-    }
-    coverage::refuseUnknownJsonOutline(source.whole());
+    return readAs(source, detect(source), options);
+}
+
+coverage::Outline readOutlineAs(InputKind kind, const std::string& path,
+                                const ReadOptions& options) {
+    return readAs(Source(path), kind, options);
 }
 
 } // namespace rangeconv

@@ -59,4 +59,9 @@ InputKind detectInput(const std::string& path);
 /// input beyond kMaxOutlineJsonBytes); no message names the file, which is the caller's to do.
 coverage::Outline readAnyOutline(const std::string& path, const ReadOptions& options);
 
+/// The input read by the reader of the kind given, as readAnyOutline does once it has told
+/// the kind: for a caller that told it already with detectInput.
+coverage::Outline readOutlineAs(InputKind kind, const std::string& path,
+                                const ReadOptions& options);
+
 } // namespace rangeconv

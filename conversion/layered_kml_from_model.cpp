@@ -4,30 +4,12 @@
 #include "conversion/kml_layout.h"
 #include "conversion/output_text.h"
 
-#include <charconv>
+#include "coverage/writer_text.h"
+
+#include <optional>
 #include <string>
 
 namespace rangeconv {
-
-namespace {
-
-void appendShortest(std::string& text, double value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    text.append(buffer, result.ptr);
-}
-
-} // namespace
-
-std::optional<int> classicLayerOf(const coverage::Layer& layer) {
-    if (layer.classic)
-        return layer.classic;
-    if (layer.altitude.lowFt)
-        return coverage::classicBandOf(*layer.altitude.lowFt);
-    if (layer.altitude.highFt)
-        return coverage::classicBandOf(*layer.altitude.highFt);
-    return std::nullopt;
-}
 
 void writeLayeredKml(const coverage::Outline& outline, const LayeredConversion& job,
                      OutputText& out) {
@@ -35,7 +17,7 @@ void writeLayeredKml(const coverage::Outline& outline, const LayeredConversion& 
 
     std::string tuple;
     for (const coverage::Layer& layer : outline.layers) {
-        const std::optional<int> number = classicLayerOf(layer);
+        const std::optional<int> number = coverage::classicLayerOf(layer);
         if (!number || !job.ticked[layerIndex(*number)])
             continue;
         const LayerInfo& info = kLayers[layerIndex(*number)];
@@ -46,9 +28,9 @@ void writeLayeredKml(const coverage::Outline& outline, const LayeredConversion& 
         addLineStringStart(out, job.airport + " " + name, "#" + std::string(info.styleId));
         for (const coverage::OutlinePoint& point : layer.points) {
             tuple.clear();
-            appendShortest(tuple, point.lon);
+            coverage::appendShortest(tuple, point.lon);
             tuple += ',';
-            appendShortest(tuple, point.lat);
+            coverage::appendShortest(tuple, point.lat);
             tuple += ",0";
             out.add(tuple);
         }

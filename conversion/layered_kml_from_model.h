@@ -3,15 +3,9 @@
 #include "conversion/layered_outline_reader.h"
 #include "coverage/outline.h"
 
-#include <optional>
-
 namespace rangeconv {
 
 class OutputText;
-
-/// The classic layer (25 to 29) an outline layer is drawn in where only the five exist: its
-/// own number, else the band of the lowest altitude it covers; none for a layer of no band.
-std::optional<int> classicLayerOf(const coverage::Layer& layer);
 
 /// The layered KML of an outline read from any other program's file, in the shape the
 /// layered outline file gives: the styles of the ticked layers, the home, then one line

@@ -24,7 +24,7 @@ Separation inverse(LatLon from, LatLon to);
 /// longitude in [-180, 180).
 LatLon direct(LatLon from, double azimuth, double distanceM);
 
-/// Geodesic lines from one station, worked out once: what a range file's 360 bearings need.
+/// The direct and inverse problems from one station, the point every outline is seen from.
 class GeodesicFan {
   public:
     explicit GeodesicFan(LatLon station);

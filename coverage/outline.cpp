@@ -39,6 +39,16 @@ int classicBandOf(double altitudeFt) {
     return 28;
 }
 
+std::optional<int> classicLayerOf(const Layer& layer) {
+    if (layer.classic)
+        return layer.classic;
+    if (layer.altitude.lowFt)
+        return classicBandOf(*layer.altitude.lowFt);
+    if (layer.altitude.highFt)
+        return classicBandOf(*layer.altitude.highFt);
+    return std::nullopt;
+}
+
 Colour colourFromKml(std::string_view aabbggrr) {
     if (aabbggrr.size() != 8)
         throw std::invalid_argument("not a KML colour: " + std::string(aabbggrr));

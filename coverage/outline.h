@@ -63,6 +63,10 @@ std::vector<Layer> classicLayers();
 /// 30000 ft.
 int classicBandOf(double altitudeFt);
 
+/// The classic layer (25 to 29) a layer is drawn in where only the five exist: its own
+/// number, else the band of the lowest altitude it covers; none for a layer of no band.
+std::optional<int> classicLayerOf(const Layer& layer);
+
 /// KML's aabbggrr colour text ("ff0000ff" is opaque red). Throws std::invalid_argument on
 /// anything else.
 Colour colourFromKml(std::string_view aabbggrr);
