@@ -2,8 +2,10 @@
 
 #include "conversion/errors.h"
 #include "conversion/output_text.h"
+#include "portable/interrupts.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,7 +54,7 @@ class StreamOutput : public OutputText {
 /// A file that replaces its target only on commit(): it is written beside the target under
 /// a temporary name and renamed over it, so a failed conversion leaves neither a new file
 /// nor a half one, and an existing target untouched. Destroying it without commit() removes
-/// the temporary file; so does SIGINT, SIGTERM or SIGHUP while it exists.
+/// the temporary file; so does stopping the program while it exists.
 class ReplacementFile {
   public:
     /// Creates the temporary file; throws WriteError.
@@ -69,12 +71,14 @@ class ReplacementFile {
     void commit();
 
   private:
-    [[noreturn]] void fail(const std::string& what, int error) const;
+    static std::string errnoText(int error);
+    [[noreturn]] void fail(const std::string& what, const std::string& reason) const;
 
     std::string target_;
     std::string tempPath_;
     std::FILE* stream_ = nullptr;
     bool committed_ = false;
+    std::optional<portable::RemovalOnInterrupt> removalOnInterrupt_;
 };
 
 } // namespace rangeconv

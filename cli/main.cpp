@@ -19,20 +19,18 @@
 #include "coverage/geojson_writer.h"
 #include "coverage/svg_diagram.h"
 #include "coverage/writer_text.h"
+#include "portable/console.h"
+#include "portable/files.h"
 
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <sys/uio.h>
-#include <unistd.h>
 
 namespace rangeconv {
 namespace {
@@ -43,37 +41,12 @@ void writeError(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-// One write, so that the lines of converters running side by side do not interleave, and no
-// allocation, so that "out of memory" can still be said.
+// Said after the file it concerns, when there is one.
 void report(const std::optional<std::string>& file, std::string_view message) {
-    iovec parts[5];
-    std::size_t count = 0;
-    const auto add = [&](std::string_view text) {
-        parts[count++] = {const_cast<char*>(text.data()), text.size()};
-    };
-    add("rangeconv: ");
-    if (file) {
-        add(*file);
-        add(": ");
-    }
-    add(message);
-    add("\n");
-    std::size_t first = 0;
-    while (first < count) {
-        const ssize_t written =
-            ::writev(STDERR_FILENO, parts + first, static_cast<int>(count - first));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return; // nowhere left to say it
-        auto left = static_cast<std::size_t>(written);
-        while (first < count && left >= parts[first].iov_len)
-            left -= parts[first++].iov_len;
-        if (first < count) {
-            parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + left;
-            parts[first].iov_len -= left;
-        }
-    }
+    if (file)
+        portable::writeToStandardError({"rangeconv: ", *file, ": ", message, "\n"});
+    else
+        portable::writeToStandardError({"rangeconv: ", message, "\n"});
 }
 
 void reportUsageError(std::string_view message) {
@@ -86,7 +59,7 @@ void printText(const std::string& text) {
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
         throw WriteError(kStandardOutput,
-                         std::string("Cannot write: ") + std::strerror(errno ? errno : EIO));
+                         "Cannot write: " + portable::errorText(errno ? errno : EIO));
 }
 
 // How messages and documents call the input.
@@ -286,8 +259,10 @@ int main(int argc, char** argv) {
     // run out of memory.
     try {
         try {
-            const Options options =
-                inCoreEncoding(parseOptions(std::vector<std::string_view>(argv + 1, argv + argc)));
+            portable::useBinaryStandardStreams();
+            const std::vector<std::string> arguments = portable::commandLineArguments(argc, argv);
+            const Options options = inCoreEncoding(
+                parseOptions(std::vector<std::string_view>(arguments.begin(), arguments.end())));
             if (options.help || options.version) {
                 printText(options.help ? usageText() : versionText());
                 return 0;

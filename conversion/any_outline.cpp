@@ -10,10 +10,10 @@
 #include "coverage/json_outline.h"
 #include "coverage/readsb_outline.h"
 #include "coverage/vrs_outline.h"
+#include "portable/files.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -24,11 +24,11 @@ namespace {
 constexpr std::size_t kChunk = 64 * 1024;
 
 [[noreturn]] void failOpen(const std::string& path) {
-    throw InputOutputError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+    throw InputOutputError("Cannot open file \"" + path + "\". " + portable::errorText(errno));
 }
 
 [[noreturn]] void failRead(const std::string& path) {
-    throw InputOutputError("Cannot read file \"" + path + "\". " + std::strerror(errno));
+    throw InputOutputError("Cannot read file \"" + path + "\". " + portable::errorText(errno));
 }
 
 // At most limit bytes from the file's current position; false on a read failure.
@@ -47,7 +47,7 @@ bool readAtMost(std::FILE* file, std::size_t limit, std::string& bytes) {
 
 class File {
   public:
-    explicit File(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "rb")) {
+    explicit File(const std::string& path) : path_(path), file_(portable::openFile(path, "rb")) {
         if (!file_)
             failOpen(path);
     }
@@ -81,7 +81,7 @@ const StandardInput& standardInput() {
         StandardInput in;
         if (!readAtMost(stdin, kReadLimit, in.bytes))
             in.readError =
-                "Cannot read " + std::string(kStandardInputName) + ". " + std::strerror(errno);
+                "Cannot read " + std::string(kStandardInputName) + ". " + portable::errorText(errno);
         return in;
     }();
     return kept;

@@ -1,13 +1,14 @@
 #include "conversion/clock.h"
 
+#include "portable/local_time.h"
+
 #include <ctime>
 
 namespace rangeconv {
 
 LocalDateTime readSystemClock() {
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = portable::localTime(now);
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
             local.tm_hour,        local.tm_min,     local.tm_sec};
 }

@@ -1,9 +1,9 @@
 #include "conversion/input_file.h"
 
 #include "conversion/errors.h"
+#include "portable/files.h"
 
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 namespace rangeconv {
@@ -23,9 +23,9 @@ InputFile::InputFile(const std::string& path, std::string_view kind)
         ownsFile_ = false;
         return;
     }
-    file_ = std::fopen(path.c_str(), "rb");
+    file_ = portable::openFile(path, "rb");
     if (!file_)
-        throw InputOutputError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+        throw InputOutputError("Cannot open file \"" + path + "\". " + portable::errorText(errno));
 }
 
 InputFile::InputFile(Bytes bytes, std::string_view kind)
@@ -39,7 +39,7 @@ InputFile::~InputFile() {
 
 void InputFile::failRead() const {
     const std::string what = ownsFile_ ? "file \"" + name_ + "\"" : name_;
-    throw InputOutputError("Cannot read " + what + ". " + std::strerror(errno));
+    throw InputOutputError("Cannot read " + what + ". " + portable::errorText(errno));
 }
 
 void InputFile::failLength() const {

@@ -10,15 +10,16 @@ OUT="$FUZZ/out"
 SECONDS_EACH=${1:-60}
 source "$ROOT/scripts/setup.sh"
 
-install_missing cmake make pkg-config clang libclang-rt-14-dev zlib1g-dev libgeographiclib-dev \
-    nlohmann-json3-dev
+install_missing cmake make clang libclang-rt-14-dev zlib1g-dev nlohmann-json3-dev dpkg-dev
 CXX_COMPILER=$(command -v clang++-14 || command -v clang++)
+build_geographiclib "$OUT/build" -DCMAKE_CXX_COMPILER="$CXX_COMPILER"
 
 mkdir -p "$OUT"
 echo "Building the fuzzers in $OUT/build"
 if ! {
     cmake -S "$ROOT" -B "$OUT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_CXX_COMPILER="$CXX_COMPILER" -DRANGECONV_BUILD_FUZZERS=ON \
+        -DCMAKE_CXX_COMPILER="$CXX_COMPILER" -DCMAKE_PREFIX_PATH="$OUT/build/_deps/prefix" \
+        -DRANGECONV_BUILD_FUZZERS=ON \
         -DRANGECONV_BUILD_GUI=OFF -DRANGECONV_BUILD_TESTS=OFF &&
         cmake --build "$OUT/build" --target fuzzers --parallel "$(nproc)"
 } >"$OUT/build.log" 2>&1; then

@@ -4,10 +4,13 @@
 
 # The window needs Qt's platform plugins at run time, and draws best with a face that has
 # the metrics its layout was drawn for; its settings file is compressed with zlib.
-# Geodesy and JSON come from Debian's packages too.
+# JSON comes from Debian's packages too, geodesy from Debian's source (geographiclib.sh).
 BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgl-dev qt6-qpa-plugins fonts-liberation
-    zlib1g-dev libgeographiclib-dev nlohmann-json3-dev)
+    zlib1g-dev nlohmann-json3-dev dpkg-dev)
 TEST_PACKAGES=(googletest libgtest-dev gdal-bin libxml2-utils xvfb xauth libxcb1-dev librsvg2-bin)
+
+[ "$(type -t build_geographiclib)" = function ] ||
+    source "$(dirname "${BASH_SOURCE[0]}")/geographiclib.sh"
 
 install_missing() {
     local missing=()
@@ -31,6 +34,8 @@ setup_build() {
     local packages=("${BUILD_PACKAGES[@]}")
     [ "${NEED_TEST_TOOLS:-0}" = 1 ] && packages+=("${TEST_PACKAGES[@]}")
     install_missing "${packages[@]}"
-    cmake -S "$ROOT" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    build_geographiclib "$build_dir"
+    cmake -S "$ROOT" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_PREFIX_PATH="$build_dir/_deps/prefix" "$@" >/dev/null
     cmake --build "$build_dir" --parallel "$(nproc)"
 }

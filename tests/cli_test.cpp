@@ -921,11 +921,17 @@ TEST_F(CliTest, OutputFileHoldsExactlyTheDocument) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(namesIn(work_), std::set<std::string>{c.output});
         EXPECT_EQ(readFile(work_ / c.output), readFile(kData / c.golden));
-        EXPECT_EQ(permissionsOf(work_ / c.output), 0640u);
+        // Windows files have no umask; Wine makes their modes up by rules of its own.
+        if (!testing_support::testingWindowsBuild()) {
+            EXPECT_EQ(permissionsOf(work_ / c.output), 0640u);
+        }
     }
 }
 
 TEST_F(CliTest, ReplacedFileKeepsItsPermissions) {
+    if (testing_support::testingWindowsBuild())
+        GTEST_SKIP() << "POSIX file modes: Windows files have none (its read-only attribute is "
+                        "tested in windows_cli_test)";
     const fs::path target = work_ / "range.kml";
     writeFile(target, "old content\n");
     ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
@@ -1138,7 +1144,13 @@ TEST_F(CliTest, FailureOnStandardInputNamesIt) {
         SCOPED_TRACE(c.name);
         const Result r = runWithStdin(c.args, c.input, false);
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_EQ(r.err, c.err);
+        if (testing_support::testingWindowsBuild() && fs::is_directory(c.input)) {
+            // A folder as standard input is POSIX's; Windows gives a reason of its own.
+            const std::string head = "rangeconv: Cannot read standard input. ";
+            EXPECT_TRUE(r.err.starts_with(head) && r.err.size() > head.size() + 1) << r.err;
+        } else {
+            EXPECT_EQ(r.err, c.err);
+        }
         EXPECT_TRUE(r.out.ends_with(c.outEndsWith)) << r.out;
     }
 }
@@ -1737,6 +1749,9 @@ TEST_F(CliTest, GeodesicProjectionReachesTheMaps) {
 // Stopped by a signal while it converts, the converter removes its temporary file and leaves
 // the file it was to replace as it was.
 TEST_F(CliTest, StoppedConverterLeavesTheOldFileAndNoTemporaryFile) {
+    if (testing_support::testingWindowsBuild())
+        GTEST_SKIP() << "POSIX signals: a Windows console program gets Ctrl-C as an event "
+                        "(tested in windows_cli_test), and no handler runs when it is killed";
     struct Case {
         const char* name;
         int signal;

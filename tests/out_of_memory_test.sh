@@ -2,7 +2,7 @@
 # An allocation that fails, under a limit on the converter's address space, is reported as
 # "out of memory" after the input's name: never as a library's type name, never as a crash.
 # Usage: out_of_memory_test.sh RANGECONV_BINARY SANITIZED(1|0)
-# Exits 77, which ctest shows as skipped, in a sanitizer build: the sanitizers reserve far
+# Exits 77, which ctest shows as skipped, in a sanitizer build or under Wine: the sanitizers reserve far
 # more address space than any limit that would leave the conversion short.
 set -euo pipefail
 
@@ -12,6 +12,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 if [ "$sanitized" = 1 ]; then
     echo "SKIP: sanitizer build, an address-space limit stops it before main"
+    exit 77
+fi
+if [ -n "${RANGECONV_WINDOWS_CONVERTER:-}" ]; then
+    echo "SKIP: Windows build under Wine, which needs far more address space than the limit"
     exit 77
 fi
 

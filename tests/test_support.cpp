@@ -128,7 +128,17 @@ ProgramRun runProgram(const fs::path& program, std::vector<std::string> args,
     return waitForProgram(startProgram(program, std::move(args), settings), settings);
 }
 
+bool testingWindowsBuild() {
+    const char* wrapper = std::getenv("RANGECONV_WINDOWS_CONVERTER");
+    return wrapper && *wrapper;
+}
+
 fs::path converterBinary() {
+    if (testingWindowsBuild()) {
+        const fs::path wrapper = std::getenv("RANGECONV_WINDOWS_CONVERTER");
+        EXPECT_TRUE(fs::is_regular_file(wrapper)) << wrapper;
+        return wrapper;
+    }
     const char* dir = std::getenv("RANGECONV_BIN_DIR");
     if (!dir) {
         ADD_FAILURE() << "RANGECONV_BIN_DIR is not set";

@@ -63,7 +63,11 @@ ProgramRun runProgram(const std::filesystem::path& program, std::vector<std::str
                       const RunSettings& settings);
 
 /// The rangeconv binary of this build, found through RANGECONV_BIN_DIR; a missing one fails
-/// the current test.
+/// the current test. When RANGECONV_WINDOWS_CONVERTER names a program (one that runs
+/// rangeconv.exe under Wine), that one.
 std::filesystem::path converterBinary();
+
+/// True when the converter under test is the Windows build.
+bool testingWindowsBuild();
 
 } // namespace rangeconv::testing_support

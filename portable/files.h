@@ -1,0 +1,51 @@
+#pragma once
+
+// Files by their UTF-8 names, and the steps of replacing one safely, on POSIX and Windows.
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+namespace rangeconv::portable {
+
+/// A file operation the system refused; what() is the system's reason, ready for a message.
+class SystemError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+/// The system's text for an errno value.
+std::string errorText(int errnoValue);
+
+/// std::fopen by a UTF-8 name (Windows opens it by its UTF-16 name); errno tells a failure.
+std::FILE* openFile(const std::string& path, const char* mode);
+
+/// Standard input, output and error carry bytes unchanged (no CR LF translation).
+void useBinaryStandardStreams();
+
+/// Where the last name of a path begins: after its last separator ('/', and on Windows '\'
+/// or a drive's ':').
+std::size_t nameStart(const std::string& path);
+
+/// A file just created for writing.
+struct NewFile {
+    std::FILE* stream = nullptr;
+    std::string path;
+};
+
+/// Creates an empty, hidden ("." first) file in the folder of target, under a name no other
+/// file has; it has the permissions of target if that exists, else those a new file gets.
+/// Throws SystemError.
+NewFile createFileBeside(const std::string& target);
+
+/// Pushes a written file's data to the disk; throws SystemError.
+void syncToDisk(std::FILE* stream);
+
+/// Puts the closed file from in the place of to, replacing what is there in one step, and
+/// makes that durable as far as the system allows; throws SystemError.
+void replaceFile(const std::string& from, const std::string& to);
+
+/// Removes a file; a failure is ignored (it is only ever a leftover).
+void removeFile(const std::string& path) noexcept;
+
+} // namespace rangeconv::portable

@@ -1,0 +1,784 @@
+// The elementary functions the outputs depend on, computed by our own code so that every build
+// and every CPU returns the same bits: each result is the exact function value rounded to
+// nearest. A fast long double estimate with a proven error bound is kept when both ends of its
+// error interval round to the same double; otherwise a __float128 evaluation (IEEE soft-float
+// from libgcc, the same everywhere) with about 110 good bits decides. Linked in place of the
+// C library's functions by --wrap (portable/CMakeLists.txt).
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+__extension__ typedef __float128 quad;
+__extension__ typedef unsigned __int128 u128;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// ---------------------------------------------------------------- bits
+
+inline std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+inline double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
+inline double fabs_d(double x) { return from_bits(bits(x) & 0x7fffffffffffffffULL); }
+inline bool is_finite(double x) { return (bits(x) & 0x7ff0000000000000ULL) != 0x7ff0000000000000ULL; }
+inline bool is_nan(double x) { return x != x; }
+inline bool sign_bit(double x) { return (bits(x) >> 63) != 0; }
+inline double copy_sign(double m, double s) {
+  return from_bits((bits(m) & 0x7fffffffffffffffULL) | (bits(s) & 0x8000000000000000ULL));
+}
+inline double pow2d(int e) { return from_bits(static_cast<std::uint64_t>(e + 1023) << 52); }
+
+inline quad pow2q(int e) {
+  const std::uint64_t w[2] = {0, static_cast<std::uint64_t>(e + 16383) << 48};
+  quad q;
+  std::memcpy(&q, w, sizeof q);
+  return q;
+}
+// e with 2^e <= |q| < 2^(e+1), for normal q
+inline int exponent_q(quad q) {
+  std::uint64_t w[2];
+  std::memcpy(w, &q, sizeof w);
+  return static_cast<int>((w[1] >> 48) & 0x7fff) - 16383;
+}
+inline quad fabs_q(quad q) { return q < 0 ? -q : q; }
+
+// ---------------------------------------------------------------- x87
+
+// The fast paths assume the x87 unit rounds to nearest with a 64-bit mantissa (Linux and
+// MinGW start so); under any other control word the soft-float path answers.
+inline bool x87_nearest_extended() {
+  unsigned short cw;
+  __asm__ volatile("fnstcw %0" : "=m"(cw));
+  return (cw & 0xf00) == 0x300;
+}
+inline long double x87_atan2(long double y, long double x) {
+  long double r;
+  __asm__("fpatan" : "=t"(r) : "0"(x), "u"(y) : "st(1)");
+  return r;
+}
+inline long double x87_ylog2x(long double y, long double x) {
+  long double r;
+  __asm__("fyl2x" : "=t"(r) : "0"(x), "u"(y) : "st(1)");
+  return r;
+}
+inline long double x87_ylog2xp1(long double y, long double x) {
+  long double r;
+  __asm__("fyl2xp1" : "=t"(r) : "0"(x), "u"(y) : "st(1)");
+  return r;
+}
+inline long double x87_sqrt(long double x) {
+  __asm__("fsqrt" : "+t"(x));
+  return x;
+}
+
+constexpr long double kLn2L = 0x2C5C85FDF473DE6Bp-62L;
+constexpr long double kTwoOverPiL = 0x517CC1B727220A95p-63L;
+// pi/2 in 33 + 33 + 64 bits: k times each of the first two is exact for k < 2^31.
+constexpr long double kPio2L1 = 0x6487ED51p-30L;
+constexpr long double kPio2L2 = 0x85A308D3p-65L;
+constexpr long double kPio2L3 = 0x98CC51701B839A25p-132L;
+
+// v approximates f(x) with |v - f(x)| <= err. Both ends are widened by half an ulp of v, the
+// most that rounding v +- err can lose, so equal roundings of the ends prove the result.
+inline bool certain(long double v, long double err, double& out) {
+  const long double a = v < 0 ? -v : v;
+  const long double e = err + a * 0x1p-64L;
+  const double lo = static_cast<double>(v - e);
+  const double hi = static_cast<double>(v + e);
+  out = lo;
+  return lo == hi;
+}
+inline long double rel(long double v, long double bound) { return (v < 0 ? -v : v) * bound; }
+
+constexpr long double inv_factorial(int n) {
+  long double f = 1;
+  for (int i = 2; i <= n; ++i) f *= i;  // exact up to 25!
+  return 1 / f;
+}
+
+// ---------------------------------------------------------------- float128 constants
+
+struct QConstants {
+  quad inv[72];     // 1/k
+  quad sin_c[17];   // 1/((2k)(2k+1))
+  quad cos_c[17];   // 1/((2k-1)(2k))
+  quad pio2;        // pi/2 to 113 bits
+  quad pio2_lo;     // pi/2 - pio2
+  quad ln2_hi;      // 100 bits: k * ln2_hi is exact for |k| < 2^13
+  quad ln2_lo;
+  QConstants() {
+    inv[0] = 0;
+    for (int k = 1; k < 72; ++k) inv[k] = quad(1) / k;
+    sin_c[0] = cos_c[0] = 0;
+    for (int k = 1; k < 17; ++k) {
+      sin_c[k] = quad(1) / ((2 * k) * (2 * k + 1));
+      cos_c[k] = quad(1) / ((2 * k - 1) * (2 * k));
+    }
+    pio2 = quad(0xC90FDAA22168C235p-63L) + quad(-0xECE675D1FC9p-109L);
+    pio2_lo = quad(0x7344A4093822299Fp-177L);
+    ln2_hi = quad(0x2C5C85FDF473DE6Bp-62L) + quad(-0x6C3898Dp-93L);
+    ln2_lo = quad(0xFCBDABD03CD0C99Dp-166L);
+  }
+};
+// Function-local, so that callers' static initialisers may already use the functions.
+const QConstants& qc() {
+  static const QConstants c;
+  return c;
+}
+
+// Bits of 2/pi after the binary point, most significant first; enough for any long double.
+constexpr std::uint64_t kTwoOverPiBits[] = {
+    0xA2F9836E4E441529, 0xFC2757D1F534DDC0, 0xDB6295993C439041, 0xFE5163ABDEBBC561,
+    0xB7246E3A424DD2E0, 0x06492EEA09D1921C, 0xFE1DEB1CB129A73E, 0xE88235F52EBB4484,
+    0xE99C7026B45F7E41, 0x3991D639835339F4, 0x9C845F8BBDF9283B, 0x1FF897FFDE05980F,
+    0xEF2F118B5A0A6D1F, 0x6D367ECF27CB09B7, 0x4F463F669E5FEA2D, 0x7527BAC7EBE5F17B,
+    0x3D0739F78A5292EA, 0x6BFB5FB11F8D5D08, 0x56033046FC7B6BAB, 0xF0CFBC209AF4361D,
+    0xA9E391615EE61B08, 0x6599855F14A06840, 0x8DFFD8804D732731, 0x06061556CA73A8C9,
+    0x60E27BC08C6B47C4, 0x19C367CDDCE8092A, 0x8359C4768B961CA6, 0xDDAF44D15719053E,
+    0xA5FF07053F7E33E8, 0x32C2DE4F98327DBB, 0xC33D26EF6B1E5EF8, 0x9F3A1F35CAF27F1D,
+    0x87F121907C7C246A, 0xFA6ED5772D30433B, 0x15C614B59D19C3C2, 0xC4AD414D2C5D000C,
+    0x467D862D71E39AC6, 0x9B0062337CD2B497, 0xA7B4D55537F63ED7, 0x1810A3FC764D2A9D,
+    0x64ABD770F87C6357, 0xB07AE715175649C0, 0xD9D63B3884A7CB23, 0x24778AD623545AB9,
+    0x1F001B0AF1DFCE19, 0xFF319F6A1E666157, 0x9947FBACD87F7EB7, 0x652289E83260BFE6,
+    0xCDC4EF09366CD43F, 0x5DD7DE16DE3B5892, 0x9BDE2822D2E88628, 0x4D58E232CAC616E3,
+    0x08CB7DE050C017A7, 0x1DF35BE01834132E, 0x6212830148835B8E, 0xF57FB0ADF2E91E43,
+    0x4A48D36710D8DDAA, 0x425FAECE616AA428, 0x0AB499D3F2A6067F, 0x775C83C2A3883C61,
+    0x78738A5A8CAFBDD7, 0x6F63A62DCBBFF4EF, 0x818D67C12645CA55, 0x36D9CAD2A8288D61,
+    0xC277C9121426049B, 0x4612C459C444C5C8, 0x91B24DF31700AD43, 0xD4E5492910D5FDFC,
+    0xBE00CC941EEECE70, 0xF53E1380F1ECC3E7, 0xB328F8C79405933E, 0x71C1B3092EF3450B,
+    0x9C12887B20AB9FB5, 0x2EC292472F327B6D, 0x550C90A7721FE76B, 0x96CB314A1679E279,
+    0x4189DFF49794E884, 0xE6E29731996BED88, 0x365F5F0EFDBBB49A, 0x486CA46742727132,
+    0x5D8DB8159F09E5BC, 0x25318D3974F71C05, 0x30010C0D68084B58, 0xEE2C90AA4702E774,
+    0x24D6BDA67DF77248, 0x6EEF169FA6948EF6, 0x91B45153D1F20ACF, 0x3398207E4BF56863,
+    0xB25F3EDD035D407F, 0x8985295255C06437, 0x10D86D324832754C, 0x5BD4714E6E5445C1,
+    0x090B69F52AD56614, 0x9D072750045DDB3B, 0xB4C576EA17F9877D, 0x6B49BA271D296996,
+    0xACCCC65414AD6AE2, 0x9089D98850722CBE, 0xA4049407777030F3, 0x27FC00A871EA49C2,
+    0x663DE06483DD9797, 0x3FA3FD94438C860D, 0xDE41319D39928C70, 0xDDE7B7173BDF082B,
+    0x3715A0805C93805A, 0x921110D8E80FAF80, 0x6C4BFFDB0F903876, 0x185915A562BBCB61,
+    0xB989C7BD401004F2, 0xD2277549F6B6EBBB, 0x22DBAA140A2F2689, 0x768364333B091A94,
+    0x0EAA3A51C2A31DAE, 0xEDAF12265C4DC26D, 0x9C7A2D9756C0833F, 0x03F6F0098C402B99,
+    0x316D07B43915200C, 0x5BC3D8C492F54BAD, 0xC6A5CA4ECD37A736, 0xA9E69492AB6842DD,
+    0xDE6319EF8C76528B, 0x6837DBFCABA1AE31, 0x15DFA1AE00DAFB0C, 0x664D64B705ED3065,
+    0x29BF56573AFF47B9, 0xF96AF3BE75DF9328, 0x3080ABF68C6615CB, 0x040622FA1DE4D9A4,
+    0xB33D8F1B5709CD36, 0xE9424EA4BE13B523, 0x331AAAF0A8654FA5, 0xC1D20F3F0BCD785B,
+    0x76F923048B7B7217, 0x8953A6C6E26E6F00, 0xEBEF584A9BB7DAC4, 0xBA66AACFCF761D02,
+    0xD12DF1B1C1998C77, 0xADC3DA4886A05DF7, 0xF480C62FF0AC9AEC, 0xDDBC5C3F6DDED01F,
+    0xC790B6DB2A3A25A3, 0x9AAF009353AD0457, 0xB6B42D297E804BA7, 0x07DA0EAA76A1597B,
+    0x2A12162DB7DCFDE5, 0xFAFEDB89FDBE896C, 0x76E4FCA90670803E, 0x156E85FF87FD073E,
+    0x2833676186182AEA, 0xBD4DAFE7B36E6D8F, 0x3967955BBF3148D7, 0x8416DF30432DC735,
+    0x6125CE70C9B8CB30, 0xFD6CBFA200A4E46C, 0x05A0DD5A476F21D2, 0x1262845CB9496170,
+    0xE0566B0152993755, 0x50B7D51EC4F1335F, 0x6E13E4305DA92E85, 0xC3B21D3632A1A4B7,
+    0x08D4B1EA21F716E4, 0x698F77FF2780030C, 0x2D408DA0CD4F99A5, 0x20D3A2B30A5D2F42,
+    0xF9B4CBDA11D0BE7D, 0xC1DB9BBD17AB81A2, 0xCA5C6A0817552E55, 0x0027F0147F8607E1,
+    0x640B148D4196DEBE, 0x872AFDDAB6256B34, 0x897BFEF3059EBFB9, 0x4F6A68A82A4A5AC4,
+    0x4FBCF82D985AD795, 0xC7F48D4D0DA63A20, 0x5F57A4B13F149538, 0x800120CC86DD71B6,
+    0xDEC9F560BF11654D, 0x6B0701ACB08CD0C0, 0xB24855510EFB1EC3, 0x72953B06A33540C0,
+    0x7BDC06CC45E0FA29, 0x4EC8CAD641F3E8DE, 0x647CD8649B31BED9, 0xC397A4D45877C5E3,
+    0x6913DAF03C3ABA46, 0x18465F7555F5BDD2, 0xC6926E5D2EACED44, 0x0E423E1C87C461E9,
+    0xFD29F3D6E7CA7C22, 0x35916FC5E0088DD7, 0xFFE26A6EC6FDB0C1, 0x0893745D7CB2AD6B,
+    0x9D6ECD7B723E6A11, 0xC6A9CFF7DF7329BA, 0xC9B55100B70DB2E2, 0x24BA74607DE58AD8,
+    0x742C150D0C188194, 0x667E162901767A9F, 0xBEFDFDEF4556367E, 0xD913D9ECB9BA8BFC,
+    0x97C427A831C36EF1, 0x36C59456A8D8B5A8, 0xB40ECCCF2D891234, 0x576F89562CE3CE99,
+    0xB920D6AA5E6B9C2A, 0x3ECC5F114A0BFDFB, 0xF4E16D3B8E2C86E2, 0x84D4E9A9B4FCD1EE,
+    0xEFC9352E61392F44, 0x2138C8D91B0AFC81, 0x6A4AFBD81C2F84B4, 0x538C994ECC2254DC,
+    0x552AD6C6C096190B, 0xB8701A649569605A, 0x26EE523F0F117F11, 0xB5F4F5CBFC2DBC34,
+    0xEEBC34CC5DE8605E, 0xDD9B8E67EF3392B8, 0x17C99B5861BC57E1, 0xC68351103ED84871,
+    0xDDDD1C2DA118AF46, 0x2C21D7F359987AD9, 0xC0549EFA864FFC06, 0x56AE79E536228922,
+    0xAD38DC9367AAE855, 0x3826829BE7CAA40D, 0x51B133990ED7A948, 0x0569F0B265A7887F,
+    0x974C8836D1F9B392, 0x214A827B21CF98DC, 0x9F405547DC3A74E1, 0x42EB67DF9DFE5FD4,
+    0x5EA4677B7AACBAA2, 0xF65523882B55BA41, 0x086E59862A218347, 0x39E6E389D49EE540,
+    0xFB49E956FFCA0F1C, 0x8A59C52BFA94C5C1, 0xD3CFC50FAE5ADB86, 0xC5476243853B8621,
+    0x94792C8761107B4C, 0x2A1A2C8012BF4390, 0x2688893C78E4C4A8, 0x7BDBE5C23AC4EAF4,
+    0x268A67F7BF920D2B, 0xA365B1933D0B7CBD, 0xDC51A463DD27DDE1, 0x6919949A9529A828,
+    0xCE68B4ED09209F44, 0xCA984E638270237C, 0x7E32B90F8EF5A7E7, 0x561408F1212A9DB5,
+    0x4D7E6F5119A5ABF9, 0xB5D6DF8261DD9602, 0x36169F3AC4A1A283, 0x6DED727A8D39A9B8,
+    0x825C326B5B2746ED, 0x34007700D255F4FC, 0x4D59018071E0E13F, 0x89B295F364A8F1AE,
+    0xA74B38FC4CEAB2BB, 0x47270BABC3A734BA,
+};
+
+// Bits t_i0 .. t_i0+63 of 2/pi (t_1 is the first after the point); those before t_1 are 0.
+inline std::uint64_t two_over_pi_bits(int i0) {
+  const int b = i0 - 1;
+  if (b <= -64) return 0;
+  if (b < 0) return kTwoOverPiBits[0] >> (-b);
+  const int j = b >> 6, sh = b & 63;
+  if (sh == 0) return kTwoOverPiBits[j];
+  return (kTwoOverPiBits[j] << sh) | (kTwoOverPiBits[j + 1] >> (64 - sh));
+}
+
+inline int clz128(u128 v) {
+  const auto hi = static_cast<std::uint64_t>(v >> 64);
+  return hi ? std::countl_zero(hi) : 64 + std::countl_zero(static_cast<std::uint64_t>(v));
+}
+
+struct Reduced {
+  quad r;      // |r| <= pi/4
+  unsigned n;  // x = n pi/2 + r modulo 2 pi
+};
+
+// x = m 2^e > 0: x 2/pi modulo 4 from a 256-bit window of 2/pi (Payne and Hanek). Bits before
+// the window only add multiples of 4; those after it change the remainder by under 2^-190.
+Reduced reduce_pio2(std::uint64_t m, int e) {
+  const int s = e - 2;
+  std::uint64_t w[4];
+  for (int k = 0; k < 4; ++k) w[k] = two_over_pi_bits(s + 1 + 64 * k);
+  std::uint64_t p[5];  // m * window; x 2/pi = p 2^-254 modulo 4
+  u128 acc = 0;
+  for (int k = 3; k >= 0; --k) {
+    acc += static_cast<u128>(m) * w[k];
+    p[3 - k] = static_cast<std::uint64_t>(acc);
+    acc >>= 64;
+  }
+  unsigned n = static_cast<unsigned>(p[3] >> 62);
+  u128 hi = (static_cast<u128>(p[3] & ((1ULL << 62) - 1)) << 64) | p[2];
+  u128 lo = (static_cast<u128>(p[1]) << 64) | p[0];
+  bool negative = false;
+  if ((hi >> 125) & 1) {  // fraction >= 1/2: round the quotient up
+    ++n;
+    negative = true;
+    const u128 borrow = lo != 0;
+    lo = -lo;
+    hi = (static_cast<u128>(1) << 126) - hi - borrow;
+  }
+  Reduced out{0, n & 3};
+  int scale = -126;
+  if (hi == 0) {
+    if (lo == 0) return out;
+    hi = lo;
+    lo = 0;
+    scale -= 128;
+  }
+  const int lz = clz128(hi);
+  const u128 top = lz ? (hi << lz) | (lo >> (128 - lz)) : hi;
+  out.r = static_cast<quad>(top) * pow2q(scale - lz) * qc().pio2;
+  if (negative) out.r = -out.r;
+  return out;
+}
+
+// ---------------------------------------------------------------- float128 kernels
+
+inline double sqrt_sse(double a) {
+  __asm__("sqrtsd %1, %0" : "=x"(a) : "x"(a));
+  return a;
+}
+
+quad sqrt_q(quad a) {  // a >= 0, finite
+  if (a == 0) return a;
+  const int e = exponent_q(a) & ~1;
+  const double start = sqrt_sse(static_cast<double>(a * pow2q(-e)));
+  quad y = static_cast<quad>(start) * pow2q(e / 2);
+  y = (y + a / y) * quad(0.5);  // Newton: 53, 106, then all 113 bits
+  return (y + a / y) * quad(0.5);
+}
+
+// x (1 + s x^2/3 + x^4/5 + s x^6/7 ...), s = +1 (atanh) or -1 (atan), for |x| <= 0.18
+quad odd_series(quad x, bool alternate) {
+  const QConstants& c = qc();
+  const quad x2 = x * x;
+  if (x2 == 0) return x;
+  const int gain = -(exponent_q(x2) + 1);  // bits per term
+  int n = gain > 0 ? 118 / gain + 1 : 34;
+  if (n > 34) n = 34;
+  const quad step = alternate ? -x2 : x2;
+  quad p = c.inv[2 * n + 1];
+  for (int k = n - 1; k >= 0; --k) p = c.inv[2 * k + 1] + step * p;
+  return x * p;
+}
+
+quad sin_poly_q(quad r) {  // |r| <= pi/4
+  const QConstants& c = qc();
+  const quad r2 = r * r;
+  quad p = 1;
+  for (int k = 16; k >= 1; --k) p = 1 - r2 * p * c.sin_c[k];
+  return r * p;
+}
+quad cos_poly_q(quad r) {
+  const QConstants& c = qc();
+  const quad r2 = r * r;
+  quad p = 1;
+  for (int k = 16; k >= 1; --k) p = 1 - r2 * p * c.cos_c[k];
+  return p;
+}
+
+// sin and cos of a finite double or long double, given as |x| = m 2^e
+struct SinCos {
+  quad s, c;
+};
+SinCos sincos_q(quad x, std::uint64_t m, int e) {
+  const bool negative = x < 0;
+  const quad ax = fabs_q(x);
+  Reduced red{ax, 0};
+  if (ax > quad(0.785398163397448)) red = reduce_pio2(m, e);
+  const quad s = sin_poly_q(red.r), c = cos_poly_q(red.r);
+  SinCos out{};
+  switch (red.n) {
+    case 0: out = {s, c}; break;
+    case 1: out = {c, -s}; break;
+    case 2: out = {-s, -c}; break;
+    default: out = {-c, s}; break;
+  }
+  if (negative) out.s = -out.s;
+  return out;
+}
+SinCos sincos_q(double x) {
+  const std::uint64_t b = bits(x) & 0x7fffffffffffffffULL;
+  const int field = static_cast<int>(b >> 52);
+  const std::uint64_t m = (b & 0xfffffffffffffULL) | (field ? 1ULL << 52 : 0);
+  return sincos_q(static_cast<quad>(x), m, (field ? field : 1) - 1075);
+}
+
+quad expm1_small_q(quad r) {  // |r| <= 0.36
+  const QConstants& c = qc();
+  quad p = 1;
+  for (int k = 27; k >= 2; --k) p = 1 + r * p * c.inv[k];
+  return r * p;
+}
+
+// x = k ln2 + r, |r| <= 0.35, for |x| < 2^12
+quad reduce_ln2(double x, int& k) {
+  const QConstants& c = qc();
+  const double kd = (x * 1.4426950408889634 + 0x1.8p52) - 0x1.8p52;
+  k = static_cast<int>(kd);
+  return (static_cast<quad>(x) - kd * c.ln2_hi) - kd * c.ln2_lo;
+}
+
+quad log_q(quad u) {  // u > 0 normal
+  const QConstants& c = qc();
+  int e = exponent_q(u);
+  quad m = u * pow2q(-e);
+  if (m > quad(1.4142135623730951)) {
+    m *= quad(0.5);
+    ++e;
+  }
+  const quad t = 2 * odd_series((m - 1) / (m + 1), false);
+  if (e == 0) return t;
+  const quad ke = e;
+  return ke * c.ln2_hi + (ke * c.ln2_lo + t);
+}
+
+quad log1p_q(quad t) {  // t > -1
+  if (fabs_q(t) < quad(0.29)) return 2 * odd_series(t / (2 + t), false);
+  return log_q(1 + t);
+}
+
+quad atan_q(quad t) {  // t >= 0, finite
+  const QConstants& c = qc();
+  const bool inverted = t > 1;
+  if (inverted) t = 1 / t;
+  quad factor = 1;
+  while (t > quad(0.1)) {  // atan t = 2 atan(t / (1 + sqrt(1 + t^2)))
+    t = t / (1 + sqrt_q(1 + t * t));
+    factor *= 2;
+  }
+  const quad a = factor * odd_series(t, true);
+  return inverted ? (c.pio2 - a) + c.pio2_lo : a;
+}
+
+// y and x finite, not both zero
+quad atan2_q(quad y, quad x) {
+  const QConstants& c = qc();
+  const quad ay = fabs_q(y), ax = fabs_q(x);
+  quad a = ay <= ax ? atan_q(ay / ax) : (c.pio2 - atan_q(ax / ay)) + c.pio2_lo;
+  if (x < 0) a = (2 * c.pio2 - a) + 2 * c.pio2_lo;
+  return y < 0 ? -a : a;
+}
+
+// ---------------------------------------------------------------- long double fast paths
+
+// |x| < 2^28: x = k pi/2 + r. x - k p1 is exact; the error of r is under 2^-63 |r| + 2^-98.
+inline long double reduce_pio2_ld(double x, unsigned& n) {
+  const long double xl = x;
+  const long double k = (xl * kTwoOverPiL + 0x1.8p63L) - 0x1.8p63L;
+  n = static_cast<unsigned>(static_cast<long long>(k)) & 3;
+  return ((xl - k * kPio2L1) - k * kPio2L2) - k * kPio2L3;
+}
+// Taylor to r^21 and r^22: truncation under 2^-72 for |r| <= pi/4
+inline long double sin_poly_ld(long double r) {
+  const long double r2 = r * r;
+  long double p = -inv_factorial(21);
+  p = p * r2 + inv_factorial(19);
+  p = p * r2 - inv_factorial(17);
+  p = p * r2 + inv_factorial(15);
+  p = p * r2 - inv_factorial(13);
+  p = p * r2 + inv_factorial(11);
+  p = p * r2 - inv_factorial(9);
+  p = p * r2 + inv_factorial(7);
+  p = p * r2 - inv_factorial(5);
+  p = p * r2 + inv_factorial(3);
+  return r - r * r2 * p;
+}
+inline long double cos_poly_ld(long double r) {
+  const long double r2 = r * r;
+  long double p = inv_factorial(22);
+  p = p * r2 - inv_factorial(20);
+  p = p * r2 + inv_factorial(18);
+  p = p * r2 - inv_factorial(16);
+  p = p * r2 + inv_factorial(14);
+  p = p * r2 - inv_factorial(12);
+  p = p * r2 + inv_factorial(10);
+  p = p * r2 - inv_factorial(8);
+  p = p * r2 + inv_factorial(6);
+  p = p * r2 - inv_factorial(4);
+  p = p * r2 + inv_factorial(2);
+  return 1 - r2 * p;
+}
+// Each kernel is within 2^-62 of its value, relative, plus the reduction's absolute 2^-97.
+constexpr long double kTrigRel = 0x1p-62L;
+constexpr long double kTrigAbs = 0x1p-97L;
+constexpr double kFastTrigLimit = 0x1p28;
+// below pi/4 nothing is subtracted and r = x exactly
+inline long double trig_abs(double ax) { return ax < 0.78 ? 0 : kTrigAbs; }
+
+// cbrt of m in [2^rem, 2^(rem+1)), rem < 3: a rough start, then two Halley steps in double
+// (about 50 bits)
+inline double cbrt_start(double m, int rem) {
+  constexpr double base[3] = {1.0, 1.2599210498948732, 1.5874010519681994};
+  const double f = m / (rem == 0 ? 1.0 : rem == 1 ? 2.0 : 4.0) - 1;
+  double y = base[rem] * (1 + f * (1.0 / 3 - f * (1.0 / 9)));
+  for (int i = 0; i < 2; ++i) {
+    const double y3 = y * y * y;
+    y = y * (y3 + 2 * m) / (2 * y3 + m);
+  }
+  return y;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the wrapped functions
+
+extern "C" {
+
+double __wrap_sin(double x) {
+  const double ax = fabs_d(x);
+  if (!is_finite(x)) return x - x;
+  if (x == 0) return x;
+  if (ax < kFastTrigLimit && x87_nearest_extended()) {
+    unsigned n;
+    const long double r = reduce_pio2_ld(x, n);
+    long double v = (n & 1) ? cos_poly_ld(r) : sin_poly_ld(r);
+    if (n & 2) v = -v;
+    double out;
+    if (certain(v, rel(v, kTrigRel) + trig_abs(ax), out)) return out;
+  }
+  return static_cast<double>(sincos_q(x).s);
+}
+
+double __wrap_cos(double x) {
+  const double ax = fabs_d(x);
+  if (!is_finite(x)) return x - x;
+  if (ax < kFastTrigLimit && x87_nearest_extended()) {
+    unsigned n;
+    const long double r = reduce_pio2_ld(x, n);
+    long double v = (n & 1) ? sin_poly_ld(r) : cos_poly_ld(r);
+    if ((n + 1) & 2) v = -v;
+    double out;
+    if (certain(v, rel(v, kTrigRel) + trig_abs(ax), out)) return out;
+  }
+  return static_cast<double>(sincos_q(x).c);
+}
+
+void __wrap_sincos(double x, double* s, double* c) {
+  const double ax = fabs_d(x);
+  if (!is_finite(x)) {
+    *s = *c = x - x;
+    return;
+  }
+  if (x == 0) {
+    *s = x;
+    *c = 1;
+    return;
+  }
+  if (ax < kFastTrigLimit && x87_nearest_extended()) {
+    unsigned n;
+    const long double r = reduce_pio2_ld(x, n);
+    const long double ps = sin_poly_ld(r), pc = cos_poly_ld(r);
+    long double vs = (n & 1) ? pc : ps, vc = (n & 1) ? ps : pc;
+    if (n & 2) vs = -vs;
+    if ((n + 1) & 2) vc = -vc;
+    double os, oc;
+    if (certain(vs, rel(vs, kTrigRel) + trig_abs(ax), os) &&
+        certain(vc, rel(vc, kTrigRel) + trig_abs(ax), oc)) {
+      *s = os;
+      *c = oc;
+      return;
+    }
+  }
+  const SinCos q = sincos_q(x);
+  *s = static_cast<double>(q.s);
+  *c = static_cast<double>(q.c);
+}
+
+double __wrap_tan(double x) {
+  const double ax = fabs_d(x);
+  if (!is_finite(x)) return x - x;
+  if (x == 0) return x;
+  if (ax < kFastTrigLimit && x87_nearest_extended()) {
+    unsigned n;
+    const long double r = reduce_pio2_ld(x, n);
+    const long double ps = sin_poly_ld(r), pc = cos_poly_ld(r);
+    const long double v = (n & 1) ? -pc / ps : ps / pc;
+    // two kernels and a division; the reduction's absolute error is relative to r
+    const long double ar = r < 0 ? -r : r;
+    double out;
+    if ((ax < 0.78 || ar > 0x1p-60L) && certain(v, rel(v, 0x1.8p-61L + trig_abs(ax) / ar), out)) return out;
+  }
+  const SinCos q = sincos_q(x);
+  return static_cast<double>(q.s / q.c);
+}
+
+double __wrap_atan(double x) {
+  if (is_nan(x) || x == 0) return x;
+  if (x87_nearest_extended()) {
+    const long double v = x87_atan2(x, 1.0L);  // FPATAN: under one ulp; allow two
+    double out;
+    if (certain(v, rel(v, 0x1p-62L), out)) return out;
+  }
+  if (!is_finite(x)) return static_cast<double>(x < 0 ? -qc().pio2 : qc().pio2);
+  return static_cast<double>(x < 0 ? -atan_q(-static_cast<quad>(x)) : atan_q(x));
+}
+
+double __wrap_atan2(double y, double x) {
+  if (is_nan(x) || is_nan(y)) return x + y;
+  if (y == 0 || !is_finite(x) || !is_finite(y)) {
+    const QConstants& c = qc();
+    quad a;
+    if (!is_finite(y))
+      a = is_finite(x) ? c.pio2 : sign_bit(x) ? 3 * c.pio2 / 2 : c.pio2 / 2;
+    else
+      a = sign_bit(x) ? 2 * c.pio2 : 0;
+    return copy_sign(static_cast<double>(a), y);
+  }
+  if (x == 0) return copy_sign(static_cast<double>(qc().pio2), y);
+  if (x87_nearest_extended()) {
+    const long double v = x87_atan2(y, x);
+    double out;
+    if (certain(v, rel(v, 0x1p-62L), out)) return out;
+  }
+  return static_cast<double>(atan2_q(y, x));
+}
+
+double __wrap_asin(double x) {
+  if (is_nan(x) || x == 0) return x;
+  const double ax = fabs_d(x);
+  if (ax > 1) return kNaN;
+  if (x87_nearest_extended()) {
+    const long double xl = x;
+    const long double v = x87_atan2(xl, x87_sqrt((1 - xl) * (1 + xl)));
+    double out;
+    if (certain(v, rel(v, 0x1p-61L), out)) return out;
+  }
+  const quad xq = x;
+  return static_cast<double>(atan2_q(xq, sqrt_q((1 - xq) * (1 + xq))));
+}
+
+double __wrap_acos(double x) {
+  if (is_nan(x)) return x;
+  const double ax = fabs_d(x);
+  if (ax > 1) return kNaN;
+  if (x == 1) return 0.0;
+  if (x87_nearest_extended()) {
+    const long double xl = x;
+    const long double v = x87_atan2(x87_sqrt((1 - xl) * (1 + xl)), xl);
+    double out;
+    if (certain(v, rel(v, 0x1p-61L), out)) return out;
+  }
+  const quad xq = x;
+  return static_cast<double>(atan2_q(sqrt_q((1 - xq) * (1 + xq)), xq));
+}
+
+double __wrap_atanh(double x) {
+  if (is_nan(x) || x == 0) return x;
+  const double ax = fabs_d(x);
+  if (ax > 1) return kNaN;
+  if (ax == 1) return copy_sign(kInf, x);
+  if (x87_nearest_extended()) {
+    const long double xl = x;
+    long double v;
+    if (ax <= 0.125) {
+      v = x87_ylog2xp1(kLn2L / 2, 2 * xl / (1 - xl));  // |argument| < 1 - sqrt(2)/2
+    } else {
+      v = x87_ylog2x(kLn2L / 2, (1 + xl) / (1 - xl));  // 1 +- x exact
+    }
+    double out;
+    if (certain(v, rel(v, 0x1p-61L), out)) return out;
+  }
+  const quad xq = x;
+  if (ax < 0.17) return static_cast<double>(odd_series(xq, false));
+  return static_cast<double>(log_q((1 + xq) / (1 - xq)) / 2);
+}
+
+double __wrap_asinh(double x) {
+  if (!is_finite(x) || x == 0) return x;
+  const double ax = fabs_d(x);
+  if (x87_nearest_extended()) {
+    const long double a = ax;
+    long double v;
+    if (ax < 0.25) {
+      v = x87_ylog2xp1(kLn2L, a + a * a / (1 + x87_sqrt(1 + a * a)));
+    } else {
+      v = x87_ylog2x(kLn2L, a + x87_sqrt(a * a + 1));
+    }
+    double out;
+    if (certain(v, rel(v, 0x1p-60L), out)) return copy_sign(out, x);
+  }
+  const quad a = ax;
+  const quad v = ax < 0.25 ? log1p_q(a + a * a / (1 + sqrt_q(1 + a * a)))
+                           : log_q(a + sqrt_q(a * a + 1));
+  return copy_sign(static_cast<double>(v), x);
+}
+
+double __wrap_sinh(double x) {
+  if (!is_finite(x) || x == 0) return x;
+  const double ax = fabs_d(x);
+  if (ax > 711) return copy_sign(kInf, x);
+  int k;
+  const quad r = reduce_ln2(ax, k);
+  const quad e = expm1_small_q(r);
+  const quad p = pow2q(k);
+  const quad em1 = p * e + (p - 1);  // e^|x| - 1
+  const quad v = (em1 + em1 / (em1 + 1)) / 2;
+  return copy_sign(static_cast<double>(v), x);
+}
+
+double __wrap_cbrt(double x) {
+  if (!is_finite(x) || x == 0) return x;
+  double ax = fabs_d(x);
+  int shift = 0;
+  if (ax < 0x1p-1022) {
+    ax *= 0x1p54;
+    shift = -54;
+  }
+  const int e = static_cast<int>(bits(ax) >> 52) - 1023 + shift;
+  const int j = (e >= 0 ? e : e - 2) / 3;
+  const int rem = e - 3 * j;
+  const double m = from_bits((bits(ax) & 0xfffffffffffffULL) | (static_cast<std::uint64_t>(1023 + rem) << 52));
+  const double start = cbrt_start(m, rem);
+  if (x87_nearest_extended()) {
+    // one Newton step: the cube's two roundings and the last one, under 2^-63 relative
+    const long double y = start;
+    const long double v = (y - (y * y * y - m) / (3 * y * y)) * static_cast<long double>(pow2d(j));
+    double out;
+    if (certain(v, rel(v, 0x1p-62L), out)) return copy_sign(out, x);
+  }
+  quad yq = start;
+  for (int i = 0; i < 2; ++i) yq = yq - (yq * yq * yq - m) / (3 * yq * yq);
+  return copy_sign(static_cast<double>(yq * pow2q(j)), x);
+}
+
+double __wrap_exp(double x) {
+  if (is_nan(x)) return x;
+  if (x > 710) return kInf;
+  if (x < -746) return 0.0;
+  int k;
+  const quad r = reduce_ln2(x, k);
+  return static_cast<double>(pow2q(k) * (1 + expm1_small_q(r)));
+}
+
+double __wrap_expm1(double x) {
+  if (is_nan(x) || x == 0) return x;
+  if (x > 710) return kInf;
+  if (x < -40) return -1.0;
+  const quad xq = x;
+  if (fabs_d(x) < 0.35) return static_cast<double>(expm1_small_q(xq));
+  int k;
+  const quad r = reduce_ln2(x, k);
+  const quad p = pow2q(k);
+  return static_cast<double>(p * expm1_small_q(r) + (p - 1));
+}
+
+double __wrap_log(double x) {
+  if (is_nan(x)) return x;
+  if (x < 0) return kNaN;
+  if (x == 0) return -kInf;
+  if (!is_finite(x)) return x;
+  if (x87_nearest_extended()) {
+    const long double xl = x;
+    long double v;
+    if (x > 0.71 && x < 1.29) {
+      v = x87_ylog2xp1(kLn2L, xl - 1);  // x - 1 exact: no loss near 1
+    } else {
+      v = x87_ylog2x(kLn2L, xl);
+    }
+    double out;
+    if (v != 0 && certain(v, rel(v, 0x1p-61L), out)) return out;
+  }
+  return static_cast<double>(log_q(x));
+}
+
+double __wrap_log1p(double x) {
+  if (is_nan(x) || x == 0) return x;
+  if (x < -1) return kNaN;
+  if (x == -1) return -kInf;
+  if (!is_finite(x)) return x;
+  if (x87_nearest_extended()) {
+    const long double xl = x;
+    long double v;
+    if (x > -0.29 && x < 0.29) {
+      v = x87_ylog2xp1(kLn2L, xl);
+    } else {
+      v = x87_ylog2x(kLn2L, 1 + xl);  // 1 + x: at most one rounding, relative 2^-64
+    }
+    double out;
+    if (certain(v, rel(v, 0x1p-60L), out)) return out;
+  }
+  return static_cast<double>(log1p_q(x));
+}
+
+double __wrap_hypot(double x, double y) {
+  if (!is_finite(x) || !is_finite(y)) {
+    if (fabs_d(x) == kInf || fabs_d(y) == kInf) return kInf;
+    return x + y;
+  }
+  if (x87_nearest_extended()) {
+    const long double xl = x, yl = y;
+    const long double v = x87_sqrt(xl * xl + yl * yl);  // no overflow in long double
+    double out;
+    if (certain(v, rel(v, 0x1p-62L), out)) return out;
+  }
+  const quad xq = x, yq = y;
+  return static_cast<double>(sqrt_q(xq * xq + yq * yq));  // the squares are exact
+}
+
+// ---------------------------------------------------------------- long double sin and cos
+
+}  // extern "C"
+
+namespace {
+SinCos sincos_q(long double x) {
+  std::uint64_t m;
+  std::uint16_t se;
+  std::memcpy(&m, &x, sizeof m);
+  std::memcpy(&se, reinterpret_cast<const char*>(&x) + 8, sizeof se);
+  const int field = se & 0x7fff;
+  return sincos_q(static_cast<quad>(x), m, (field ? field : 1) - 16383 - 63);
+}
+inline bool is_finite_ld(long double x) { return x == x && x - x == 0; }
+}  // namespace
+
+extern "C" {
+
+long double __wrap_sinl(long double x) {
+  if (!is_finite_ld(x)) return x - x;
+  if (x == 0) return x;
+  return static_cast<long double>(sincos_q(x).s);
+}
+
+long double __wrap_cosl(long double x) {
+  if (!is_finite_ld(x)) return x - x;
+  return static_cast<long double>(sincos_q(x).c);
+}
+
+void __wrap_sincosl(long double x, long double* s, long double* c) {
+  if (!is_finite_ld(x)) {
+    *s = *c = x - x;
+    return;
+  }
+  const SinCos q = sincos_q(x);
+  *s = x == 0 ? x : static_cast<long double>(q.s);
+  *c = static_cast<long double>(q.c);
+}
+
+}  // extern "C"

@@ -1,0 +1,85 @@
+# Builds GeographicLib as a static library from Debian's own source package, into
+# BUILD_DIR/_deps/prefix: portable/ wraps the math calls at link time, and the linker wraps
+# only what is linked statically. The source is fetched once per build folder and kept.
+# Sourced by setup.sh; run on its own it needs setup.sh too.
+# Usage: build_geographiclib BUILD_DIR [cmake arguments, e.g. the toolchain...]
+
+# apt-get source needs a deb-src entry; one for the archive this machine already uses.
+add_source_entry() {
+    if grep -qsE '^[[:space:]]*Types:.*deb-src' /etc/apt/sources.list.d/*.sources ||
+        grep -qsE '^[[:space:]]*deb-src[[:space:]]' /etc/apt/sources.list \
+            /etc/apt/sources.list.d/*.list; then
+        return 0
+    fi
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    local entry
+    # The first deb stanza that is not the security archive.
+    entry=$(awk 'BEGIN { RS = ""; FS = "\n" }
+        /(^|\n)Types:[^\n]*deb/ && !/Suites:[^\n]*-security/ {
+            for (i = 1; i <= NF; i++)
+                if ($i ~ /^(URIs|Suites|Components|Signed-By):/) print $i
+            exit
+        }' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
+    if [ -n "$entry" ]; then
+        echo "Adding a deb-src entry: /etc/apt/sources.list.d/rangeconv-src.sources"
+        printf 'Types: deb-src\n%s\n' "$entry" |
+            "${sudo[@]}" tee /etc/apt/sources.list.d/rangeconv-src.sources >/dev/null
+    else
+        # Older installations name their archive in one-line form.
+        entry=$(grep -hE '^[[:space:]]*deb[[:space:]]' /etc/apt/sources.list 2>/dev/null |
+            grep -v -- '-security' | head -n 1 | sed -E 's/^[[:space:]]*deb/deb-src/')
+        [ -n "$entry" ] || { echo "No Debian archive in /etc/apt to fetch sources from" >&2; return 1; }
+        echo "Adding a deb-src entry: /etc/apt/sources.list.d/rangeconv-src.list"
+        echo "$entry" | "${sudo[@]}" tee /etc/apt/sources.list.d/rangeconv-src.list >/dev/null
+    fi
+    "${sudo[@]}" apt-get update -qq
+}
+
+build_geographiclib() {
+    local build_dir=$1
+    shift
+    local deps="$build_dir/_deps"
+    local src="$deps/geographiclib-src" prefix="$deps/prefix"
+    if [ -f "$prefix/lib/cmake/GeographicLib/geographiclib-config.cmake" ]; then
+        return 0
+    fi
+    install_missing cmake make dpkg-dev
+    mkdir -p "$deps"
+    if [ ! -f "$src/CMakeLists.txt" ]; then
+        add_source_entry
+        # Unpacked beside the cache and moved in whole, so a failed fetch leaves no half tree.
+        local fetch="$deps/geographiclib-fetch"
+        rm -rf "$fetch"
+        mkdir -p "$fetch"
+        echo "Fetching Debian's GeographicLib source into $src"
+        (cd "$fetch" && apt-get source -qq geographiclib) >"$deps/geographiclib-fetch.log" 2>&1 || {
+            cat "$deps/geographiclib-fetch.log" >&2
+            return 1
+        }
+        rm -rf "$src"
+        mv "$fetch"/geographiclib-*/ "$src"
+        rm -rf "$fetch"
+    fi
+    echo "Building the static GeographicLib into $prefix"
+    {
+        cmake -S "$src" -B "$deps/geographiclib-build" -DCMAKE_BUILD_TYPE=Release \
+            -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DBUILD_DOCUMENTATION=OFF \
+            -DBUILD_MANPAGES=OFF -DCONVERT_WARNINGS_TO_ERRORS=OFF -DEXAMPLEDIR= -DBINDIR= \
+            -DSBINDIR= -DMANDIR= -DDOCDIR= -DPKGDIR= "$@" &&
+            cmake --build "$deps/geographiclib-build" --target GeographicLib_STATIC \
+                --parallel "$(nproc)" &&
+            cmake --install "$deps/geographiclib-build"
+    } >"$deps/geographiclib-build.log" 2>&1 || {
+        cat "$deps/geographiclib-build.log" >&2
+        return 1
+    }
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    set -euo pipefail
+    ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+    source "$ROOT/scripts/setup.sh"
+    [ $# -ge 1 ] || { echo "usage: geographiclib.sh BUILD_DIR [cmake arguments...]" >&2; exit 2; }
+    build_geographiclib "$@"
+fi
