@@ -9,6 +9,15 @@
 
 namespace rangeconv {
 
+namespace {
+
+// errno is not always set by a failed stream operation.
+std::string reasonFor(int error) {
+    return error ? portable::errorText(error) : "I/O error";
+}
+
+} // namespace
+
 StreamOutput::StreamOutput(std::FILE* stream, std::string target, Encoding encoding)
     : stream_(stream), target_(std::move(target)), encoding_(encoding) {}
 
@@ -39,8 +48,7 @@ void StreamOutput::write(std::string_view bytes) {
 }
 
 void StreamOutput::fail(int error) const {
-    throw WriteError(target_,
-                     std::string("Cannot write: ") + (error ? portable::errorText(error) : std::string("I/O error")));
+    throw WriteError(target_, "Cannot write: " + reasonFor(error));
 }
 
 ReplacementFile::ReplacementFile(std::string target) : target_(std::move(target)) {
@@ -73,7 +81,7 @@ ReplacementFile::~ReplacementFile() {
 void ReplacementFile::commit() {
     errno = 0;
     if (std::fflush(stream_) != 0 || std::ferror(stream_))
-        fail("Cannot write", errnoText(errno));
+        fail("Cannot write", reasonFor(errno));
     try {
         portable::syncToDisk(stream_);
     } catch (const portable::SystemError& e) {
@@ -82,17 +90,13 @@ void ReplacementFile::commit() {
     std::FILE* stream = stream_;
     stream_ = nullptr;
     if (std::fclose(stream) != 0)
-        fail("Cannot write", errnoText(errno));
+        fail("Cannot write", reasonFor(errno));
     try {
         portable::replaceFile(tempPath_, target_);
     } catch (const portable::SystemError& e) {
         fail("Cannot replace the file", e.what());
     }
     committed_ = true;
-}
-
-std::string ReplacementFile::errnoText(int error) {
-    return error ? portable::errorText(error) : "I/O error";
 }
 
 void ReplacementFile::fail(const std::string& what, const std::string& reason) const {

@@ -71,7 +71,6 @@ class ReplacementFile {
     void commit();
 
   private:
-    static std::string errnoText(int error);
     [[noreturn]] void fail(const std::string& what, const std::string& reason) const;
 
     std::string target_;

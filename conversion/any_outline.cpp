@@ -80,8 +80,8 @@ const StandardInput& standardInput() {
     static const StandardInput kept = [] {
         StandardInput in;
         if (!readAtMost(stdin, kReadLimit, in.bytes))
-            in.readError =
-                "Cannot read " + std::string(kStandardInputName) + ". " + portable::errorText(errno);
+            in.readError = "Cannot read " + std::string(kStandardInputName) + ". " +
+                           portable::errorText(errno);
         return in;
     }();
     return kept;

@@ -40,13 +40,15 @@ void writeToStandardError(std::initializer_list<std::string_view> parts) noexcep
         const int length = ::MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(size), wide,
                                                  static_cast<int>(std::size(wide)));
         DWORD written = 0;
-        if (length > 0 && ::WriteConsoleW(handle, wide, static_cast<DWORD>(length), &written, nullptr))
+        if (length > 0 &&
+            ::WriteConsoleW(handle, wide, static_cast<DWORD>(length), &written, nullptr))
             return;
     }
     std::size_t done = 0;
     while (done < size) {
         DWORD written = 0;
-        if (!::WriteFile(handle, bytes + done, static_cast<DWORD>(size - done), &written, nullptr) ||
+        if (!::WriteFile(handle, bytes + done, static_cast<DWORD>(size - done), &written,
+                         nullptr) ||
             written == 0)
             return; // nowhere left to say it
         done += written;

@@ -38,7 +38,9 @@ void syncFolderOf(const std::string& path) {
 
 } // namespace
 
-std::string errorText(int errnoValue) { return std::strerror(errnoValue); }
+std::string errorText(int errnoValue) {
+    return std::strerror(errnoValue);
+}
 
 std::FILE* openFile(const std::string& path, const char* mode) {
     return std::fopen(path.c_str(), mode);
@@ -79,6 +81,8 @@ void replaceFile(const std::string& from, const std::string& to) {
     syncFolderOf(to);
 }
 
-void removeFile(const std::string& path) noexcept { ::unlink(path.c_str()); }
+void removeFile(const std::string& path) noexcept {
+    ::unlink(path.c_str());
+}
 
 } // namespace rangeconv::portable

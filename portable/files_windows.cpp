@@ -49,7 +49,9 @@ std::wstring candidateSuffix(unsigned attempt) {
 
 } // namespace
 
-std::string errorText(int errnoValue) { return std::strerror(errnoValue); }
+std::string errorText(int errnoValue) {
+    return std::strerror(errnoValue);
+}
 
 std::FILE* openFile(const std::string& path, const char* mode) {
     return ::_wfopen(wideFromUtf8(path).c_str(), wideFromUtf8(mode).c_str());

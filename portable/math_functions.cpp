@@ -20,58 +20,74 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // ---------------------------------------------------------------- bits
 
-inline std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
-inline double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
-inline double fabs_d(double x) { return from_bits(bits(x) & 0x7fffffffffffffffULL); }
-inline bool is_finite(double x) { return (bits(x) & 0x7ff0000000000000ULL) != 0x7ff0000000000000ULL; }
-inline bool is_nan(double x) { return x != x; }
-inline bool sign_bit(double x) { return (bits(x) >> 63) != 0; }
-inline double copy_sign(double m, double s) {
-  return from_bits((bits(m) & 0x7fffffffffffffffULL) | (bits(s) & 0x8000000000000000ULL));
+inline std::uint64_t bits(double x) {
+    return std::bit_cast<std::uint64_t>(x);
 }
-inline double pow2d(int e) { return from_bits(static_cast<std::uint64_t>(e + 1023) << 52); }
+inline double fromBits(std::uint64_t b) {
+    return std::bit_cast<double>(b);
+}
+inline double fabsD(double x) {
+    return fromBits(bits(x) & 0x7fffffffffffffffULL);
+}
+inline bool isFinite(double x) {
+    return (bits(x) & 0x7ff0000000000000ULL) != 0x7ff0000000000000ULL;
+}
+inline bool isNan(double x) {
+    return x != x;
+}
+inline bool signBit(double x) {
+    return (bits(x) >> 63) != 0;
+}
+inline double copySign(double m, double s) {
+    return fromBits((bits(m) & 0x7fffffffffffffffULL) | (bits(s) & 0x8000000000000000ULL));
+}
+inline double pow2d(int e) {
+    return fromBits(static_cast<std::uint64_t>(e + 1023) << 52);
+}
 
 inline quad pow2q(int e) {
-  const std::uint64_t w[2] = {0, static_cast<std::uint64_t>(e + 16383) << 48};
-  quad q;
-  std::memcpy(&q, w, sizeof q);
-  return q;
+    const std::uint64_t w[2] = {0, static_cast<std::uint64_t>(e + 16383) << 48};
+    quad q;
+    std::memcpy(&q, w, sizeof q);
+    return q;
 }
 // e with 2^e <= |q| < 2^(e+1), for normal q
-inline int exponent_q(quad q) {
-  std::uint64_t w[2];
-  std::memcpy(w, &q, sizeof w);
-  return static_cast<int>((w[1] >> 48) & 0x7fff) - 16383;
+inline int exponentQ(quad q) {
+    std::uint64_t w[2];
+    std::memcpy(w, &q, sizeof w);
+    return static_cast<int>((w[1] >> 48) & 0x7fff) - 16383;
 }
-inline quad fabs_q(quad q) { return q < 0 ? -q : q; }
+inline quad fabsQ(quad q) {
+    return q < 0 ? -q : q;
+}
 
 // ---------------------------------------------------------------- x87
 
 // The fast paths assume the x87 unit rounds to nearest with a 64-bit mantissa (Linux and
 // MinGW start so); under any other control word the soft-float path answers.
-inline bool x87_nearest_extended() {
-  unsigned short cw;
-  __asm__ volatile("fnstcw %0" : "=m"(cw));
-  return (cw & 0xf00) == 0x300;
+inline bool x87NearestExtended() {
+    unsigned short cw;
+    __asm__ volatile("fnstcw %0" : "=m"(cw));
+    return (cw & 0xf00) == 0x300;
 }
-inline long double x87_atan2(long double y, long double x) {
-  long double r;
-  __asm__("fpatan" : "=t"(r) : "0"(x), "u"(y) : "st(1)");
-  return r;
+inline long double x87Atan2(long double y, long double x) {
+    long double r;
+    __asm__("fpatan" : "=t"(r) : "0"(x), "u"(y) : "st(1)");
+    return r;
 }
-inline long double x87_ylog2x(long double y, long double x) {
-  long double r;
-  __asm__("fyl2x" : "=t"(r) : "0"(x), "u"(y) : "st(1)");
-  return r;
+inline long double x87Ylog2x(long double y, long double x) {
+    long double r;
+    __asm__("fyl2x" : "=t"(r) : "0"(x), "u"(y) : "st(1)");
+    return r;
 }
-inline long double x87_ylog2xp1(long double y, long double x) {
-  long double r;
-  __asm__("fyl2xp1" : "=t"(r) : "0"(x), "u"(y) : "st(1)");
-  return r;
+inline long double x87Ylog2xp1(long double y, long double x) {
+    long double r;
+    __asm__("fyl2xp1" : "=t"(r) : "0"(x), "u"(y) : "st(1)");
+    return r;
 }
-inline long double x87_sqrt(long double x) {
-  __asm__("fsqrt" : "+t"(x));
-  return x;
+inline long double x87Sqrt(long double x) {
+    __asm__("fsqrt" : "+t"(x));
+    return x;
 }
 
 constexpr long double kLn2L = 0x2C5C85FDF473DE6Bp-62L;
@@ -84,49 +100,53 @@ constexpr long double kPio2L3 = 0x98CC51701B839A25p-132L;
 // v approximates f(x) with |v - f(x)| <= err. Both ends are widened by half an ulp of v, the
 // most that rounding v +- err can lose, so equal roundings of the ends prove the result.
 inline bool certain(long double v, long double err, double& out) {
-  const long double a = v < 0 ? -v : v;
-  const long double e = err + a * 0x1p-64L;
-  const double lo = static_cast<double>(v - e);
-  const double hi = static_cast<double>(v + e);
-  out = lo;
-  return lo == hi;
+    const long double a = v < 0 ? -v : v;
+    const long double e = err + a * 0x1p-64L;
+    const double lo = static_cast<double>(v - e);
+    const double hi = static_cast<double>(v + e);
+    out = lo;
+    return lo == hi;
 }
-inline long double rel(long double v, long double bound) { return (v < 0 ? -v : v) * bound; }
+inline long double rel(long double v, long double bound) {
+    return (v < 0 ? -v : v) * bound;
+}
 
-constexpr long double inv_factorial(int n) {
-  long double f = 1;
-  for (int i = 2; i <= n; ++i) f *= i;  // exact up to 25!
-  return 1 / f;
+constexpr long double invFactorial(int n) {
+    long double f = 1;
+    for (int i = 2; i <= n; ++i)
+        f *= i; // exact up to 25!
+    return 1 / f;
 }
 
 // ---------------------------------------------------------------- float128 constants
 
 struct QConstants {
-  quad inv[72];     // 1/k
-  quad sin_c[17];   // 1/((2k)(2k+1))
-  quad cos_c[17];   // 1/((2k-1)(2k))
-  quad pio2;        // pi/2 to 113 bits
-  quad pio2_lo;     // pi/2 - pio2
-  quad ln2_hi;      // 100 bits: k * ln2_hi is exact for |k| < 2^13
-  quad ln2_lo;
-  QConstants() {
-    inv[0] = 0;
-    for (int k = 1; k < 72; ++k) inv[k] = quad(1) / k;
-    sin_c[0] = cos_c[0] = 0;
-    for (int k = 1; k < 17; ++k) {
-      sin_c[k] = quad(1) / ((2 * k) * (2 * k + 1));
-      cos_c[k] = quad(1) / ((2 * k - 1) * (2 * k));
+    quad inv[72];  // 1/k
+    quad sinC[17]; // 1/((2k)(2k+1))
+    quad cosC[17]; // 1/((2k-1)(2k))
+    quad pio2;     // pi/2 to 113 bits
+    quad pio2Lo;   // pi/2 - pio2
+    quad ln2Hi;    // 100 bits: k * ln2Hi is exact for |k| < 2^13
+    quad ln2Lo;
+    QConstants() {
+        inv[0] = 0;
+        for (int k = 1; k < 72; ++k)
+            inv[k] = quad(1) / k;
+        sinC[0] = cosC[0] = 0;
+        for (int k = 1; k < 17; ++k) {
+            sinC[k] = quad(1) / ((2 * k) * (2 * k + 1));
+            cosC[k] = quad(1) / ((2 * k - 1) * (2 * k));
+        }
+        pio2 = quad(0xC90FDAA22168C235p-63L) + quad(-0xECE675D1FC9p-109L);
+        pio2Lo = quad(0x7344A4093822299Fp-177L);
+        ln2Hi = quad(0x2C5C85FDF473DE6Bp-62L) + quad(-0x6C3898Dp-93L);
+        ln2Lo = quad(0xFCBDABD03CD0C99Dp-166L);
     }
-    pio2 = quad(0xC90FDAA22168C235p-63L) + quad(-0xECE675D1FC9p-109L);
-    pio2_lo = quad(0x7344A4093822299Fp-177L);
-    ln2_hi = quad(0x2C5C85FDF473DE6Bp-62L) + quad(-0x6C3898Dp-93L);
-    ln2_lo = quad(0xFCBDABD03CD0C99Dp-166L);
-  }
 };
 // Function-local, so that callers' static initialisers may already use the functions.
 const QConstants& qc() {
-  static const QConstants c;
-  return c;
+    static const QConstants c;
+    return c;
 }
 
 // Bits of 2/pi after the binary point, most significant first; enough for any long double.
@@ -199,586 +219,708 @@ constexpr std::uint64_t kTwoOverPiBits[] = {
     0xA74B38FC4CEAB2BB, 0x47270BABC3A734BA,
 };
 
-// Bits t_i0 .. t_i0+63 of 2/pi (t_1 is the first after the point); those before t_1 are 0.
-inline std::uint64_t two_over_pi_bits(int i0) {
-  const int b = i0 - 1;
-  if (b <= -64) return 0;
-  if (b < 0) return kTwoOverPiBits[0] >> (-b);
-  const int j = b >> 6, sh = b & 63;
-  if (sh == 0) return kTwoOverPiBits[j];
-  return (kTwoOverPiBits[j] << sh) | (kTwoOverPiBits[j + 1] >> (64 - sh));
+// Bits tI0 .. tI0+63 of 2/pi (t1 is the first after the point); those before t1 are 0.
+inline std::uint64_t twoOverPiBits(int i0) {
+    const int b = i0 - 1;
+    if (b <= -64)
+        return 0;
+    if (b < 0)
+        return kTwoOverPiBits[0] >> (-b);
+    const int j = b >> 6, sh = b & 63;
+    if (sh == 0)
+        return kTwoOverPiBits[j];
+    return (kTwoOverPiBits[j] << sh) | (kTwoOverPiBits[j + 1] >> (64 - sh));
 }
 
 inline int clz128(u128 v) {
-  const auto hi = static_cast<std::uint64_t>(v >> 64);
-  return hi ? std::countl_zero(hi) : 64 + std::countl_zero(static_cast<std::uint64_t>(v));
+    const auto hi = static_cast<std::uint64_t>(v >> 64);
+    return hi ? std::countl_zero(hi) : 64 + std::countl_zero(static_cast<std::uint64_t>(v));
 }
 
 struct Reduced {
-  quad r;      // |r| <= pi/4
-  unsigned n;  // x = n pi/2 + r modulo 2 pi
+    quad r;     // |r| <= pi/4
+    unsigned n; // x = n pi/2 + r modulo 2 pi
 };
 
 // x = m 2^e > 0: x 2/pi modulo 4 from a 256-bit window of 2/pi (Payne and Hanek). Bits before
 // the window only add multiples of 4; those after it change the remainder by under 2^-190.
-Reduced reduce_pio2(std::uint64_t m, int e) {
-  const int s = e - 2;
-  std::uint64_t w[4];
-  for (int k = 0; k < 4; ++k) w[k] = two_over_pi_bits(s + 1 + 64 * k);
-  std::uint64_t p[5];  // m * window; x 2/pi = p 2^-254 modulo 4
-  u128 acc = 0;
-  for (int k = 3; k >= 0; --k) {
-    acc += static_cast<u128>(m) * w[k];
-    p[3 - k] = static_cast<std::uint64_t>(acc);
-    acc >>= 64;
-  }
-  unsigned n = static_cast<unsigned>(p[3] >> 62);
-  u128 hi = (static_cast<u128>(p[3] & ((1ULL << 62) - 1)) << 64) | p[2];
-  u128 lo = (static_cast<u128>(p[1]) << 64) | p[0];
-  bool negative = false;
-  if ((hi >> 125) & 1) {  // fraction >= 1/2: round the quotient up
-    ++n;
-    negative = true;
-    const u128 borrow = lo != 0;
-    lo = -lo;
-    hi = (static_cast<u128>(1) << 126) - hi - borrow;
-  }
-  Reduced out{0, n & 3};
-  int scale = -126;
-  if (hi == 0) {
-    if (lo == 0) return out;
-    hi = lo;
-    lo = 0;
-    scale -= 128;
-  }
-  const int lz = clz128(hi);
-  const u128 top = lz ? (hi << lz) | (lo >> (128 - lz)) : hi;
-  out.r = static_cast<quad>(top) * pow2q(scale - lz) * qc().pio2;
-  if (negative) out.r = -out.r;
-  return out;
+Reduced reducePio2(std::uint64_t m, int e) {
+    const int s = e - 2;
+    std::uint64_t w[4];
+    for (int k = 0; k < 4; ++k)
+        w[k] = twoOverPiBits(s + 1 + 64 * k);
+    std::uint64_t p[5]; // m * window; x 2/pi = p 2^-254 modulo 4
+    u128 acc = 0;
+    for (int k = 3; k >= 0; --k) {
+        acc += static_cast<u128>(m) * w[k];
+        p[3 - k] = static_cast<std::uint64_t>(acc);
+        acc >>= 64;
+    }
+    unsigned n = static_cast<unsigned>(p[3] >> 62);
+    u128 hi = (static_cast<u128>(p[3] & ((1ULL << 62) - 1)) << 64) | p[2];
+    u128 lo = (static_cast<u128>(p[1]) << 64) | p[0];
+    bool negative = false;
+    if ((hi >> 125) & 1) { // fraction >= 1/2: round the quotient up
+        ++n;
+        negative = true;
+        const u128 borrow = lo != 0;
+        lo = -lo;
+        hi = (static_cast<u128>(1) << 126) - hi - borrow;
+    }
+    Reduced out{0, n & 3};
+    int scale = -126;
+    if (hi == 0) {
+        if (lo == 0)
+            return out;
+        hi = lo;
+        lo = 0;
+        scale -= 128;
+    }
+    const int lz = clz128(hi);
+    const u128 top = lz ? (hi << lz) | (lo >> (128 - lz)) : hi;
+    out.r = static_cast<quad>(top) * pow2q(scale - lz) * qc().pio2;
+    if (negative)
+        out.r = -out.r;
+    return out;
 }
 
 // ---------------------------------------------------------------- float128 kernels
 
-inline double sqrt_sse(double a) {
-  __asm__("sqrtsd %1, %0" : "=x"(a) : "x"(a));
-  return a;
+inline double sqrtSse(double a) {
+    __asm__("sqrtsd %1, %0" : "=x"(a) : "x"(a));
+    return a;
 }
 
-quad sqrt_q(quad a) {  // a >= 0, finite
-  if (a == 0) return a;
-  const int e = exponent_q(a) & ~1;
-  const double start = sqrt_sse(static_cast<double>(a * pow2q(-e)));
-  quad y = static_cast<quad>(start) * pow2q(e / 2);
-  y = (y + a / y) * quad(0.5);  // Newton: 53, 106, then all 113 bits
-  return (y + a / y) * quad(0.5);
+quad sqrtQ(quad a) { // a >= 0, finite
+    if (a == 0)
+        return a;
+    const int e = exponentQ(a) & ~1;
+    const double start = sqrtSse(static_cast<double>(a * pow2q(-e)));
+    quad y = static_cast<quad>(start) * pow2q(e / 2);
+    y = (y + a / y) * quad(0.5); // Newton: 53, 106, then all 113 bits
+    return (y + a / y) * quad(0.5);
 }
 
 // x (1 + s x^2/3 + x^4/5 + s x^6/7 ...), s = +1 (atanh) or -1 (atan), for |x| <= 0.18
-quad odd_series(quad x, bool alternate) {
-  const QConstants& c = qc();
-  const quad x2 = x * x;
-  if (x2 == 0) return x;
-  const int gain = -(exponent_q(x2) + 1);  // bits per term
-  int n = gain > 0 ? 118 / gain + 1 : 34;
-  if (n > 34) n = 34;
-  const quad step = alternate ? -x2 : x2;
-  quad p = c.inv[2 * n + 1];
-  for (int k = n - 1; k >= 0; --k) p = c.inv[2 * k + 1] + step * p;
-  return x * p;
+quad oddSeries(quad x, bool alternate) {
+    const QConstants& c = qc();
+    const quad x2 = x * x;
+    if (x2 == 0)
+        return x;
+    const int gain = -(exponentQ(x2) + 1); // bits per term
+    int n = gain > 0 ? 118 / gain + 1 : 34;
+    if (n > 34)
+        n = 34;
+    const quad step = alternate ? -x2 : x2;
+    quad p = c.inv[2 * n + 1];
+    for (int k = n - 1; k >= 0; --k)
+        p = c.inv[2 * k + 1] + step * p;
+    return x * p;
 }
 
-quad sin_poly_q(quad r) {  // |r| <= pi/4
-  const QConstants& c = qc();
-  const quad r2 = r * r;
-  quad p = 1;
-  for (int k = 16; k >= 1; --k) p = 1 - r2 * p * c.sin_c[k];
-  return r * p;
+quad sinPolyQ(quad r) { // |r| <= pi/4
+    const QConstants& c = qc();
+    const quad r2 = r * r;
+    quad p = 1;
+    for (int k = 16; k >= 1; --k)
+        p = 1 - r2 * p * c.sinC[k];
+    return r * p;
 }
-quad cos_poly_q(quad r) {
-  const QConstants& c = qc();
-  const quad r2 = r * r;
-  quad p = 1;
-  for (int k = 16; k >= 1; --k) p = 1 - r2 * p * c.cos_c[k];
-  return p;
+quad cosPolyQ(quad r) {
+    const QConstants& c = qc();
+    const quad r2 = r * r;
+    quad p = 1;
+    for (int k = 16; k >= 1; --k)
+        p = 1 - r2 * p * c.cosC[k];
+    return p;
 }
 
 // sin and cos of a finite double or long double, given as |x| = m 2^e
 struct SinCos {
-  quad s, c;
+    quad s, c;
 };
-SinCos sincos_q(quad x, std::uint64_t m, int e) {
-  const bool negative = x < 0;
-  const quad ax = fabs_q(x);
-  Reduced red{ax, 0};
-  if (ax > quad(0.785398163397448)) red = reduce_pio2(m, e);
-  const quad s = sin_poly_q(red.r), c = cos_poly_q(red.r);
-  SinCos out{};
-  switch (red.n) {
-    case 0: out = {s, c}; break;
-    case 1: out = {c, -s}; break;
-    case 2: out = {-s, -c}; break;
-    default: out = {-c, s}; break;
-  }
-  if (negative) out.s = -out.s;
-  return out;
+SinCos sincosQ(quad x, std::uint64_t m, int e) {
+    const bool negative = x < 0;
+    const quad ax = fabsQ(x);
+    Reduced red{ax, 0};
+    if (ax > quad(0.785398163397448))
+        red = reducePio2(m, e);
+    const quad s = sinPolyQ(red.r), c = cosPolyQ(red.r);
+    SinCos out{};
+    switch (red.n) {
+    case 0:
+        out = {s, c};
+        break;
+    case 1:
+        out = {c, -s};
+        break;
+    case 2:
+        out = {-s, -c};
+        break;
+    default:
+        out = {-c, s};
+        break;
+    }
+    if (negative)
+        out.s = -out.s;
+    return out;
 }
-SinCos sincos_q(double x) {
-  const std::uint64_t b = bits(x) & 0x7fffffffffffffffULL;
-  const int field = static_cast<int>(b >> 52);
-  const std::uint64_t m = (b & 0xfffffffffffffULL) | (field ? 1ULL << 52 : 0);
-  return sincos_q(static_cast<quad>(x), m, (field ? field : 1) - 1075);
+SinCos sincosQ(double x) {
+    const std::uint64_t b = bits(x) & 0x7fffffffffffffffULL;
+    const int field = static_cast<int>(b >> 52);
+    const std::uint64_t m = (b & 0xfffffffffffffULL) | (field ? 1ULL << 52 : 0);
+    return sincosQ(static_cast<quad>(x), m, (field ? field : 1) - 1075);
 }
 
-quad expm1_small_q(quad r) {  // |r| <= 0.36
-  const QConstants& c = qc();
-  quad p = 1;
-  for (int k = 27; k >= 2; --k) p = 1 + r * p * c.inv[k];
-  return r * p;
+quad expm1SmallQ(quad r) { // |r| <= 0.36
+    const QConstants& c = qc();
+    quad p = 1;
+    for (int k = 27; k >= 2; --k)
+        p = 1 + r * p * c.inv[k];
+    return r * p;
 }
 
 // x = k ln2 + r, |r| <= 0.35, for |x| < 2^12
-quad reduce_ln2(double x, int& k) {
-  const QConstants& c = qc();
-  const double kd = (x * 1.4426950408889634 + 0x1.8p52) - 0x1.8p52;
-  k = static_cast<int>(kd);
-  return (static_cast<quad>(x) - kd * c.ln2_hi) - kd * c.ln2_lo;
+quad reduceLn2(double x, int& k) {
+    const QConstants& c = qc();
+    const double kd = (x * 1.4426950408889634 + 0x1.8p52) - 0x1.8p52;
+    k = static_cast<int>(kd);
+    return (static_cast<quad>(x) - kd * c.ln2Hi) - kd * c.ln2Lo;
 }
 
-quad log_q(quad u) {  // u > 0 normal
-  const QConstants& c = qc();
-  int e = exponent_q(u);
-  quad m = u * pow2q(-e);
-  if (m > quad(1.4142135623730951)) {
-    m *= quad(0.5);
-    ++e;
-  }
-  const quad t = 2 * odd_series((m - 1) / (m + 1), false);
-  if (e == 0) return t;
-  const quad ke = e;
-  return ke * c.ln2_hi + (ke * c.ln2_lo + t);
+quad logQ(quad u) { // u > 0 normal
+    const QConstants& c = qc();
+    int e = exponentQ(u);
+    quad m = u * pow2q(-e);
+    if (m > quad(1.4142135623730951)) {
+        m *= quad(0.5);
+        ++e;
+    }
+    const quad t = 2 * oddSeries((m - 1) / (m + 1), false);
+    if (e == 0)
+        return t;
+    const quad ke = e;
+    return ke * c.ln2Hi + (ke * c.ln2Lo + t);
 }
 
-quad log1p_q(quad t) {  // t > -1
-  if (fabs_q(t) < quad(0.29)) return 2 * odd_series(t / (2 + t), false);
-  return log_q(1 + t);
+quad log1pQ(quad t) { // t > -1
+    if (fabsQ(t) < quad(0.29))
+        return 2 * oddSeries(t / (2 + t), false);
+    return logQ(1 + t);
 }
 
-quad atan_q(quad t) {  // t >= 0, finite
-  const QConstants& c = qc();
-  const bool inverted = t > 1;
-  if (inverted) t = 1 / t;
-  quad factor = 1;
-  while (t > quad(0.1)) {  // atan t = 2 atan(t / (1 + sqrt(1 + t^2)))
-    t = t / (1 + sqrt_q(1 + t * t));
-    factor *= 2;
-  }
-  const quad a = factor * odd_series(t, true);
-  return inverted ? (c.pio2 - a) + c.pio2_lo : a;
+quad atanQ(quad t) { // t >= 0, finite
+    const QConstants& c = qc();
+    const bool inverted = t > 1;
+    if (inverted)
+        t = 1 / t;
+    quad factor = 1;
+    while (t > quad(0.1)) { // atan t = 2 atan(t / (1 + sqrt(1 + t^2)))
+        t = t / (1 + sqrtQ(1 + t * t));
+        factor *= 2;
+    }
+    const quad a = factor * oddSeries(t, true);
+    return inverted ? (c.pio2 - a) + c.pio2Lo : a;
 }
 
 // y and x finite, not both zero
-quad atan2_q(quad y, quad x) {
-  const QConstants& c = qc();
-  const quad ay = fabs_q(y), ax = fabs_q(x);
-  quad a = ay <= ax ? atan_q(ay / ax) : (c.pio2 - atan_q(ax / ay)) + c.pio2_lo;
-  if (x < 0) a = (2 * c.pio2 - a) + 2 * c.pio2_lo;
-  return y < 0 ? -a : a;
+quad atan2Q(quad y, quad x) {
+    const QConstants& c = qc();
+    const quad ay = fabsQ(y), ax = fabsQ(x);
+    quad a = ay <= ax ? atanQ(ay / ax) : (c.pio2 - atanQ(ax / ay)) + c.pio2Lo;
+    if (x < 0)
+        a = (2 * c.pio2 - a) + 2 * c.pio2Lo;
+    return y < 0 ? -a : a;
 }
 
 // ---------------------------------------------------------------- long double fast paths
 
 // |x| < 2^28: x = k pi/2 + r. x - k p1 is exact; the error of r is under 2^-63 |r| + 2^-98.
-inline long double reduce_pio2_ld(double x, unsigned& n) {
-  const long double xl = x;
-  const long double k = (xl * kTwoOverPiL + 0x1.8p63L) - 0x1.8p63L;
-  n = static_cast<unsigned>(static_cast<long long>(k)) & 3;
-  return ((xl - k * kPio2L1) - k * kPio2L2) - k * kPio2L3;
+inline long double reducePio2Ld(double x, unsigned& n) {
+    const long double xl = x;
+    const long double k = (xl * kTwoOverPiL + 0x1.8p63L) - 0x1.8p63L;
+    n = static_cast<unsigned>(static_cast<long long>(k)) & 3;
+    return ((xl - k * kPio2L1) - k * kPio2L2) - k * kPio2L3;
 }
 // Taylor to r^21 and r^22: truncation under 2^-72 for |r| <= pi/4
-inline long double sin_poly_ld(long double r) {
-  const long double r2 = r * r;
-  long double p = -inv_factorial(21);
-  p = p * r2 + inv_factorial(19);
-  p = p * r2 - inv_factorial(17);
-  p = p * r2 + inv_factorial(15);
-  p = p * r2 - inv_factorial(13);
-  p = p * r2 + inv_factorial(11);
-  p = p * r2 - inv_factorial(9);
-  p = p * r2 + inv_factorial(7);
-  p = p * r2 - inv_factorial(5);
-  p = p * r2 + inv_factorial(3);
-  return r - r * r2 * p;
+inline long double sinPolyLd(long double r) {
+    const long double r2 = r * r;
+    long double p = -invFactorial(21);
+    p = p * r2 + invFactorial(19);
+    p = p * r2 - invFactorial(17);
+    p = p * r2 + invFactorial(15);
+    p = p * r2 - invFactorial(13);
+    p = p * r2 + invFactorial(11);
+    p = p * r2 - invFactorial(9);
+    p = p * r2 + invFactorial(7);
+    p = p * r2 - invFactorial(5);
+    p = p * r2 + invFactorial(3);
+    return r - r * r2 * p;
 }
-inline long double cos_poly_ld(long double r) {
-  const long double r2 = r * r;
-  long double p = inv_factorial(22);
-  p = p * r2 - inv_factorial(20);
-  p = p * r2 + inv_factorial(18);
-  p = p * r2 - inv_factorial(16);
-  p = p * r2 + inv_factorial(14);
-  p = p * r2 - inv_factorial(12);
-  p = p * r2 + inv_factorial(10);
-  p = p * r2 - inv_factorial(8);
-  p = p * r2 + inv_factorial(6);
-  p = p * r2 - inv_factorial(4);
-  p = p * r2 + inv_factorial(2);
-  return 1 - r2 * p;
+inline long double cosPolyLd(long double r) {
+    const long double r2 = r * r;
+    long double p = invFactorial(22);
+    p = p * r2 - invFactorial(20);
+    p = p * r2 + invFactorial(18);
+    p = p * r2 - invFactorial(16);
+    p = p * r2 + invFactorial(14);
+    p = p * r2 - invFactorial(12);
+    p = p * r2 + invFactorial(10);
+    p = p * r2 - invFactorial(8);
+    p = p * r2 + invFactorial(6);
+    p = p * r2 - invFactorial(4);
+    p = p * r2 + invFactorial(2);
+    return 1 - r2 * p;
 }
 // Each kernel is within 2^-62 of its value, relative, plus the reduction's absolute 2^-97.
 constexpr long double kTrigRel = 0x1p-62L;
 constexpr long double kTrigAbs = 0x1p-97L;
 constexpr double kFastTrigLimit = 0x1p28;
 // below pi/4 nothing is subtracted and r = x exactly
-inline long double trig_abs(double ax) { return ax < 0.78 ? 0 : kTrigAbs; }
+inline long double trigAbs(double ax) {
+    return ax < 0.78 ? 0 : kTrigAbs;
+}
 
 // cbrt of m in [2^rem, 2^(rem+1)), rem < 3: a rough start, then two Halley steps in double
 // (about 50 bits)
-inline double cbrt_start(double m, int rem) {
-  constexpr double base[3] = {1.0, 1.2599210498948732, 1.5874010519681994};
-  const double f = m / (rem == 0 ? 1.0 : rem == 1 ? 2.0 : 4.0) - 1;
-  double y = base[rem] * (1 + f * (1.0 / 3 - f * (1.0 / 9)));
-  for (int i = 0; i < 2; ++i) {
-    const double y3 = y * y * y;
-    y = y * (y3 + 2 * m) / (2 * y3 + m);
-  }
-  return y;
+inline double cbrtStart(double m, int rem) {
+    constexpr double base[3] = {1.0, 1.2599210498948732, 1.5874010519681994};
+    const double f = m / (rem == 0 ? 1.0 : rem == 1 ? 2.0 : 4.0) - 1;
+    double y = base[rem] * (1 + f * (1.0 / 3 - f * (1.0 / 9)));
+    for (int i = 0; i < 2; ++i) {
+        const double y3 = y * y * y;
+        y = y * (y3 + 2 * m) / (2 * y3 + m);
+    }
+    return y;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- the wrapped functions
 
 extern "C" {
 
 double __wrap_sin(double x) {
-  const double ax = fabs_d(x);
-  if (!is_finite(x)) return x - x;
-  if (x == 0) return x;
-  if (ax < kFastTrigLimit && x87_nearest_extended()) {
-    unsigned n;
-    const long double r = reduce_pio2_ld(x, n);
-    long double v = (n & 1) ? cos_poly_ld(r) : sin_poly_ld(r);
-    if (n & 2) v = -v;
-    double out;
-    if (certain(v, rel(v, kTrigRel) + trig_abs(ax), out)) return out;
-  }
-  return static_cast<double>(sincos_q(x).s);
+    const double ax = fabsD(x);
+    if (!isFinite(x))
+        return x - x;
+    if (x == 0)
+        return x;
+    if (ax < kFastTrigLimit && x87NearestExtended()) {
+        unsigned n;
+        const long double r = reducePio2Ld(x, n);
+        long double v = (n & 1) ? cosPolyLd(r) : sinPolyLd(r);
+        if (n & 2)
+            v = -v;
+        double out;
+        if (certain(v, rel(v, kTrigRel) + trigAbs(ax), out))
+            return out;
+    }
+    return static_cast<double>(sincosQ(x).s);
 }
 
 double __wrap_cos(double x) {
-  const double ax = fabs_d(x);
-  if (!is_finite(x)) return x - x;
-  if (ax < kFastTrigLimit && x87_nearest_extended()) {
-    unsigned n;
-    const long double r = reduce_pio2_ld(x, n);
-    long double v = (n & 1) ? sin_poly_ld(r) : cos_poly_ld(r);
-    if ((n + 1) & 2) v = -v;
-    double out;
-    if (certain(v, rel(v, kTrigRel) + trig_abs(ax), out)) return out;
-  }
-  return static_cast<double>(sincos_q(x).c);
+    const double ax = fabsD(x);
+    if (!isFinite(x))
+        return x - x;
+    if (ax < kFastTrigLimit && x87NearestExtended()) {
+        unsigned n;
+        const long double r = reducePio2Ld(x, n);
+        long double v = (n & 1) ? sinPolyLd(r) : cosPolyLd(r);
+        if ((n + 1) & 2)
+            v = -v;
+        double out;
+        if (certain(v, rel(v, kTrigRel) + trigAbs(ax), out))
+            return out;
+    }
+    return static_cast<double>(sincosQ(x).c);
 }
 
 void __wrap_sincos(double x, double* s, double* c) {
-  const double ax = fabs_d(x);
-  if (!is_finite(x)) {
-    *s = *c = x - x;
-    return;
-  }
-  if (x == 0) {
-    *s = x;
-    *c = 1;
-    return;
-  }
-  if (ax < kFastTrigLimit && x87_nearest_extended()) {
-    unsigned n;
-    const long double r = reduce_pio2_ld(x, n);
-    const long double ps = sin_poly_ld(r), pc = cos_poly_ld(r);
-    long double vs = (n & 1) ? pc : ps, vc = (n & 1) ? ps : pc;
-    if (n & 2) vs = -vs;
-    if ((n + 1) & 2) vc = -vc;
-    double os, oc;
-    if (certain(vs, rel(vs, kTrigRel) + trig_abs(ax), os) &&
-        certain(vc, rel(vc, kTrigRel) + trig_abs(ax), oc)) {
-      *s = os;
-      *c = oc;
-      return;
+    const double ax = fabsD(x);
+    if (!isFinite(x)) {
+        *s = *c = x - x;
+        return;
     }
-  }
-  const SinCos q = sincos_q(x);
-  *s = static_cast<double>(q.s);
-  *c = static_cast<double>(q.c);
+    if (x == 0) {
+        *s = x;
+        *c = 1;
+        return;
+    }
+    if (ax < kFastTrigLimit && x87NearestExtended()) {
+        unsigned n;
+        const long double r = reducePio2Ld(x, n);
+        const long double ps = sinPolyLd(r), pc = cosPolyLd(r);
+        long double vs = (n & 1) ? pc : ps, vc = (n & 1) ? ps : pc;
+        if (n & 2)
+            vs = -vs;
+        if ((n + 1) & 2)
+            vc = -vc;
+        double os, oc;
+        if (certain(vs, rel(vs, kTrigRel) + trigAbs(ax), os) &&
+            certain(vc, rel(vc, kTrigRel) + trigAbs(ax), oc)) {
+            *s = os;
+            *c = oc;
+            return;
+        }
+    }
+    const SinCos q = sincosQ(x);
+    *s = static_cast<double>(q.s);
+    *c = static_cast<double>(q.c);
 }
 
 double __wrap_tan(double x) {
-  const double ax = fabs_d(x);
-  if (!is_finite(x)) return x - x;
-  if (x == 0) return x;
-  if (ax < kFastTrigLimit && x87_nearest_extended()) {
-    unsigned n;
-    const long double r = reduce_pio2_ld(x, n);
-    const long double ps = sin_poly_ld(r), pc = cos_poly_ld(r);
-    const long double v = (n & 1) ? -pc / ps : ps / pc;
-    // two kernels and a division; the reduction's absolute error is relative to r
-    const long double ar = r < 0 ? -r : r;
-    double out;
-    if ((ax < 0.78 || ar > 0x1p-60L) && certain(v, rel(v, 0x1.8p-61L + trig_abs(ax) / ar), out)) return out;
-  }
-  const SinCos q = sincos_q(x);
-  return static_cast<double>(q.s / q.c);
+    const double ax = fabsD(x);
+    if (!isFinite(x))
+        return x - x;
+    if (x == 0)
+        return x;
+    if (ax < kFastTrigLimit && x87NearestExtended()) {
+        unsigned n;
+        const long double r = reducePio2Ld(x, n);
+        const long double ps = sinPolyLd(r), pc = cosPolyLd(r);
+        const long double v = (n & 1) ? -pc / ps : ps / pc;
+        // two kernels and a division; the reduction's absolute error is relative to r
+        const long double ar = r < 0 ? -r : r;
+        double out;
+        if ((ax < 0.78 || ar > 0x1p-60L) && certain(v, rel(v, 0x1.8p-61L + trigAbs(ax) / ar), out))
+            return out;
+    }
+    const SinCos q = sincosQ(x);
+    return static_cast<double>(q.s / q.c);
 }
 
 double __wrap_atan(double x) {
-  if (is_nan(x) || x == 0) return x;
-  if (x87_nearest_extended()) {
-    const long double v = x87_atan2(x, 1.0L);  // FPATAN: under one ulp; allow two
-    double out;
-    if (certain(v, rel(v, 0x1p-62L), out)) return out;
-  }
-  if (!is_finite(x)) return static_cast<double>(x < 0 ? -qc().pio2 : qc().pio2);
-  return static_cast<double>(x < 0 ? -atan_q(-static_cast<quad>(x)) : atan_q(x));
+    if (isNan(x) || x == 0)
+        return x;
+    if (x87NearestExtended()) {
+        const long double v = x87Atan2(x, 1.0L); // FPATAN: under one ulp; allow two
+        double out;
+        if (certain(v, rel(v, 0x1p-62L), out))
+            return out;
+    }
+    if (!isFinite(x))
+        return static_cast<double>(x < 0 ? -qc().pio2 : qc().pio2);
+    return static_cast<double>(x < 0 ? -atanQ(-static_cast<quad>(x)) : atanQ(x));
 }
 
 double __wrap_atan2(double y, double x) {
-  if (is_nan(x) || is_nan(y)) return x + y;
-  if (y == 0 || !is_finite(x) || !is_finite(y)) {
-    const QConstants& c = qc();
-    quad a;
-    if (!is_finite(y))
-      a = is_finite(x) ? c.pio2 : sign_bit(x) ? 3 * c.pio2 / 2 : c.pio2 / 2;
-    else
-      a = sign_bit(x) ? 2 * c.pio2 : 0;
-    return copy_sign(static_cast<double>(a), y);
-  }
-  if (x == 0) return copy_sign(static_cast<double>(qc().pio2), y);
-  if (x87_nearest_extended()) {
-    const long double v = x87_atan2(y, x);
-    double out;
-    if (certain(v, rel(v, 0x1p-62L), out)) return out;
-  }
-  return static_cast<double>(atan2_q(y, x));
+    if (isNan(x) || isNan(y))
+        return x + y;
+    if (y == 0 || !isFinite(x) || !isFinite(y)) {
+        const QConstants& c = qc();
+        quad a;
+        if (!isFinite(y))
+            a = isFinite(x) ? c.pio2 : signBit(x) ? 3 * c.pio2 / 2 : c.pio2 / 2;
+        else
+            a = signBit(x) ? 2 * c.pio2 : 0;
+        return copySign(static_cast<double>(a), y);
+    }
+    if (x == 0)
+        return copySign(static_cast<double>(qc().pio2), y);
+    if (x87NearestExtended()) {
+        const long double v = x87Atan2(y, x);
+        double out;
+        if (certain(v, rel(v, 0x1p-62L), out))
+            return out;
+    }
+    return static_cast<double>(atan2Q(y, x));
 }
 
 double __wrap_asin(double x) {
-  if (is_nan(x) || x == 0) return x;
-  const double ax = fabs_d(x);
-  if (ax > 1) return kNaN;
-  if (x87_nearest_extended()) {
-    const long double xl = x;
-    const long double v = x87_atan2(xl, x87_sqrt((1 - xl) * (1 + xl)));
-    double out;
-    if (certain(v, rel(v, 0x1p-61L), out)) return out;
-  }
-  const quad xq = x;
-  return static_cast<double>(atan2_q(xq, sqrt_q((1 - xq) * (1 + xq))));
+    if (isNan(x) || x == 0)
+        return x;
+    const double ax = fabsD(x);
+    if (ax > 1)
+        return kNaN;
+    if (x87NearestExtended()) {
+        const long double xl = x;
+        const long double v = x87Atan2(xl, x87Sqrt((1 - xl) * (1 + xl)));
+        double out;
+        if (certain(v, rel(v, 0x1p-61L), out))
+            return out;
+    }
+    const quad xq = x;
+    return static_cast<double>(atan2Q(xq, sqrtQ((1 - xq) * (1 + xq))));
 }
 
 double __wrap_acos(double x) {
-  if (is_nan(x)) return x;
-  const double ax = fabs_d(x);
-  if (ax > 1) return kNaN;
-  if (x == 1) return 0.0;
-  if (x87_nearest_extended()) {
-    const long double xl = x;
-    const long double v = x87_atan2(x87_sqrt((1 - xl) * (1 + xl)), xl);
-    double out;
-    if (certain(v, rel(v, 0x1p-61L), out)) return out;
-  }
-  const quad xq = x;
-  return static_cast<double>(atan2_q(sqrt_q((1 - xq) * (1 + xq)), xq));
+    if (isNan(x))
+        return x;
+    const double ax = fabsD(x);
+    if (ax > 1)
+        return kNaN;
+    if (x == 1)
+        return 0.0;
+    if (x87NearestExtended()) {
+        const long double xl = x;
+        const long double v = x87Atan2(x87Sqrt((1 - xl) * (1 + xl)), xl);
+        double out;
+        if (certain(v, rel(v, 0x1p-61L), out))
+            return out;
+    }
+    const quad xq = x;
+    return static_cast<double>(atan2Q(sqrtQ((1 - xq) * (1 + xq)), xq));
 }
 
 double __wrap_atanh(double x) {
-  if (is_nan(x) || x == 0) return x;
-  const double ax = fabs_d(x);
-  if (ax > 1) return kNaN;
-  if (ax == 1) return copy_sign(kInf, x);
-  if (x87_nearest_extended()) {
-    const long double xl = x;
-    long double v;
-    if (ax <= 0.125) {
-      v = x87_ylog2xp1(kLn2L / 2, 2 * xl / (1 - xl));  // |argument| < 1 - sqrt(2)/2
-    } else {
-      v = x87_ylog2x(kLn2L / 2, (1 + xl) / (1 - xl));  // 1 +- x exact
+    if (isNan(x) || x == 0)
+        return x;
+    const double ax = fabsD(x);
+    if (ax > 1)
+        return kNaN;
+    if (ax == 1)
+        return copySign(kInf, x);
+    if (x87NearestExtended()) {
+        const long double xl = x;
+        long double v;
+        if (ax <= 0.125) {
+            v = x87Ylog2xp1(kLn2L / 2, 2 * xl / (1 - xl)); // |argument| < 1 - sqrt(2)/2
+        } else {
+            v = x87Ylog2x(kLn2L / 2, (1 + xl) / (1 - xl)); // 1 +- x exact
+        }
+        double out;
+        if (certain(v, rel(v, 0x1p-61L), out))
+            return out;
     }
-    double out;
-    if (certain(v, rel(v, 0x1p-61L), out)) return out;
-  }
-  const quad xq = x;
-  if (ax < 0.17) return static_cast<double>(odd_series(xq, false));
-  return static_cast<double>(log_q((1 + xq) / (1 - xq)) / 2);
+    const quad xq = x;
+    if (ax < 0.17)
+        return static_cast<double>(oddSeries(xq, false));
+    return static_cast<double>(logQ((1 + xq) / (1 - xq)) / 2);
 }
 
 double __wrap_asinh(double x) {
-  if (!is_finite(x) || x == 0) return x;
-  const double ax = fabs_d(x);
-  if (x87_nearest_extended()) {
-    const long double a = ax;
-    long double v;
-    if (ax < 0.25) {
-      v = x87_ylog2xp1(kLn2L, a + a * a / (1 + x87_sqrt(1 + a * a)));
-    } else {
-      v = x87_ylog2x(kLn2L, a + x87_sqrt(a * a + 1));
+    if (!isFinite(x) || x == 0)
+        return x;
+    const double ax = fabsD(x);
+    if (x87NearestExtended()) {
+        const long double a = ax;
+        long double v;
+        if (ax < 0.25) {
+            v = x87Ylog2xp1(kLn2L, a + a * a / (1 + x87Sqrt(1 + a * a)));
+        } else {
+            v = x87Ylog2x(kLn2L, a + x87Sqrt(a * a + 1));
+        }
+        double out;
+        if (certain(v, rel(v, 0x1p-60L), out))
+            return copySign(out, x);
     }
-    double out;
-    if (certain(v, rel(v, 0x1p-60L), out)) return copy_sign(out, x);
-  }
-  const quad a = ax;
-  const quad v = ax < 0.25 ? log1p_q(a + a * a / (1 + sqrt_q(1 + a * a)))
-                           : log_q(a + sqrt_q(a * a + 1));
-  return copy_sign(static_cast<double>(v), x);
+    const quad a = ax;
+    const quad v =
+        ax < 0.25 ? log1pQ(a + a * a / (1 + sqrtQ(1 + a * a))) : logQ(a + sqrtQ(a * a + 1));
+    return copySign(static_cast<double>(v), x);
 }
 
 double __wrap_sinh(double x) {
-  if (!is_finite(x) || x == 0) return x;
-  const double ax = fabs_d(x);
-  if (ax > 711) return copy_sign(kInf, x);
-  int k;
-  const quad r = reduce_ln2(ax, k);
-  const quad e = expm1_small_q(r);
-  const quad p = pow2q(k);
-  const quad em1 = p * e + (p - 1);  // e^|x| - 1
-  const quad v = (em1 + em1 / (em1 + 1)) / 2;
-  return copy_sign(static_cast<double>(v), x);
+    if (!isFinite(x) || x == 0)
+        return x;
+    const double ax = fabsD(x);
+    if (ax > 711)
+        return copySign(kInf, x);
+    int k;
+    const quad r = reduceLn2(ax, k);
+    const quad e = expm1SmallQ(r);
+    const quad p = pow2q(k);
+    const quad em1 = p * e + (p - 1); // e^|x| - 1
+    const quad v = (em1 + em1 / (em1 + 1)) / 2;
+    return copySign(static_cast<double>(v), x);
 }
 
 double __wrap_cbrt(double x) {
-  if (!is_finite(x) || x == 0) return x;
-  double ax = fabs_d(x);
-  int shift = 0;
-  if (ax < 0x1p-1022) {
-    ax *= 0x1p54;
-    shift = -54;
-  }
-  const int e = static_cast<int>(bits(ax) >> 52) - 1023 + shift;
-  const int j = (e >= 0 ? e : e - 2) / 3;
-  const int rem = e - 3 * j;
-  const double m = from_bits((bits(ax) & 0xfffffffffffffULL) | (static_cast<std::uint64_t>(1023 + rem) << 52));
-  const double start = cbrt_start(m, rem);
-  if (x87_nearest_extended()) {
-    // one Newton step: the cube's two roundings and the last one, under 2^-63 relative
-    const long double y = start;
-    const long double v = (y - (y * y * y - m) / (3 * y * y)) * static_cast<long double>(pow2d(j));
-    double out;
-    if (certain(v, rel(v, 0x1p-62L), out)) return copy_sign(out, x);
-  }
-  quad yq = start;
-  for (int i = 0; i < 2; ++i) yq = yq - (yq * yq * yq - m) / (3 * yq * yq);
-  return copy_sign(static_cast<double>(yq * pow2q(j)), x);
+    if (!isFinite(x) || x == 0)
+        return x;
+    double ax = fabsD(x);
+    int shift = 0;
+    if (ax < 0x1p-1022) {
+        ax *= 0x1p54;
+        shift = -54;
+    }
+    const int e = static_cast<int>(bits(ax) >> 52) - 1023 + shift;
+    const int j = (e >= 0 ? e : e - 2) / 3;
+    const int rem = e - 3 * j;
+    const double m =
+        fromBits((bits(ax) & 0xfffffffffffffULL) | (static_cast<std::uint64_t>(1023 + rem) << 52));
+    const double start = cbrtStart(m, rem);
+    if (x87NearestExtended()) {
+        // one Newton step: the cube's two roundings and the last one, under 2^-63 relative
+        const long double y = start;
+        const long double v =
+            (y - (y * y * y - m) / (3 * y * y)) * static_cast<long double>(pow2d(j));
+        double out;
+        if (certain(v, rel(v, 0x1p-62L), out))
+            return copySign(out, x);
+    }
+    quad yq = start;
+    for (int i = 0; i < 2; ++i)
+        yq = yq - (yq * yq * yq - m) / (3 * yq * yq);
+    return copySign(static_cast<double>(yq * pow2q(j)), x);
 }
 
 double __wrap_exp(double x) {
-  if (is_nan(x)) return x;
-  if (x > 710) return kInf;
-  if (x < -746) return 0.0;
-  int k;
-  const quad r = reduce_ln2(x, k);
-  return static_cast<double>(pow2q(k) * (1 + expm1_small_q(r)));
+    if (isNan(x))
+        return x;
+    if (x > 710)
+        return kInf;
+    if (x < -746)
+        return 0.0;
+    int k;
+    const quad r = reduceLn2(x, k);
+    return static_cast<double>(pow2q(k) * (1 + expm1SmallQ(r)));
 }
 
 double __wrap_expm1(double x) {
-  if (is_nan(x) || x == 0) return x;
-  if (x > 710) return kInf;
-  if (x < -40) return -1.0;
-  const quad xq = x;
-  if (fabs_d(x) < 0.35) return static_cast<double>(expm1_small_q(xq));
-  int k;
-  const quad r = reduce_ln2(x, k);
-  const quad p = pow2q(k);
-  return static_cast<double>(p * expm1_small_q(r) + (p - 1));
+    if (isNan(x) || x == 0)
+        return x;
+    if (x > 710)
+        return kInf;
+    if (x < -40)
+        return -1.0;
+    const quad xq = x;
+    if (fabsD(x) < 0.35)
+        return static_cast<double>(expm1SmallQ(xq));
+    int k;
+    const quad r = reduceLn2(x, k);
+    const quad p = pow2q(k);
+    return static_cast<double>(p * expm1SmallQ(r) + (p - 1));
 }
 
 double __wrap_log(double x) {
-  if (is_nan(x)) return x;
-  if (x < 0) return kNaN;
-  if (x == 0) return -kInf;
-  if (!is_finite(x)) return x;
-  if (x87_nearest_extended()) {
-    const long double xl = x;
-    long double v;
-    if (x > 0.71 && x < 1.29) {
-      v = x87_ylog2xp1(kLn2L, xl - 1);  // x - 1 exact: no loss near 1
-    } else {
-      v = x87_ylog2x(kLn2L, xl);
+    if (isNan(x))
+        return x;
+    if (x < 0)
+        return kNaN;
+    if (x == 0)
+        return -kInf;
+    if (!isFinite(x))
+        return x;
+    if (x87NearestExtended()) {
+        const long double xl = x;
+        long double v;
+        if (x > 0.71 && x < 1.29) {
+            v = x87Ylog2xp1(kLn2L, xl - 1); // x - 1 exact: no loss near 1
+        } else {
+            v = x87Ylog2x(kLn2L, xl);
+        }
+        double out;
+        if (v != 0 && certain(v, rel(v, 0x1p-61L), out))
+            return out;
     }
-    double out;
-    if (v != 0 && certain(v, rel(v, 0x1p-61L), out)) return out;
-  }
-  return static_cast<double>(log_q(x));
+    return static_cast<double>(logQ(x));
 }
 
 double __wrap_log1p(double x) {
-  if (is_nan(x) || x == 0) return x;
-  if (x < -1) return kNaN;
-  if (x == -1) return -kInf;
-  if (!is_finite(x)) return x;
-  if (x87_nearest_extended()) {
-    const long double xl = x;
-    long double v;
-    if (x > -0.29 && x < 0.29) {
-      v = x87_ylog2xp1(kLn2L, xl);
-    } else {
-      v = x87_ylog2x(kLn2L, 1 + xl);  // 1 + x: at most one rounding, relative 2^-64
+    if (isNan(x) || x == 0)
+        return x;
+    if (x < -1)
+        return kNaN;
+    if (x == -1)
+        return -kInf;
+    if (!isFinite(x))
+        return x;
+    if (x87NearestExtended()) {
+        const long double xl = x;
+        long double v;
+        if (x > -0.29 && x < 0.29) {
+            v = x87Ylog2xp1(kLn2L, xl);
+        } else {
+            v = x87Ylog2x(kLn2L, 1 + xl); // 1 + x: at most one rounding, relative 2^-64
+        }
+        double out;
+        if (certain(v, rel(v, 0x1p-60L), out))
+            return out;
     }
-    double out;
-    if (certain(v, rel(v, 0x1p-60L), out)) return out;
-  }
-  return static_cast<double>(log1p_q(x));
+    return static_cast<double>(log1pQ(x));
 }
 
 double __wrap_hypot(double x, double y) {
-  if (!is_finite(x) || !is_finite(y)) {
-    if (fabs_d(x) == kInf || fabs_d(y) == kInf) return kInf;
-    return x + y;
-  }
-  if (x87_nearest_extended()) {
-    const long double xl = x, yl = y;
-    const long double v = x87_sqrt(xl * xl + yl * yl);  // no overflow in long double
-    double out;
-    if (certain(v, rel(v, 0x1p-62L), out)) return out;
-  }
-  const quad xq = x, yq = y;
-  return static_cast<double>(sqrt_q(xq * xq + yq * yq));  // the squares are exact
+    if (!isFinite(x) || !isFinite(y)) {
+        if (fabsD(x) == kInf || fabsD(y) == kInf)
+            return kInf;
+        return x + y;
+    }
+    if (x87NearestExtended()) {
+        const long double xl = x, yl = y;
+        const long double v = x87Sqrt(xl * xl + yl * yl); // no overflow in long double
+        double out;
+        if (certain(v, rel(v, 0x1p-62L), out))
+            return out;
+    }
+    const quad xq = x, yq = y;
+    return static_cast<double>(sqrtQ(xq * xq + yq * yq)); // the squares are exact
+}
+
+// MinGW's fma is not exact. Here a*b is exact in float128 (106 of 113 bits); the float128 sum
+// with c is made round-to-odd from its TwoSum error, and a round-to-odd value with 2 or more
+// extra bits rounds to double as the exact value would: every double and every midpoint
+// between two doubles, the overflow threshold included, is an even float128 point, so moving
+// to the odd neighbour never crosses one. Below 2^-1022 a float128 still has 61 bits under the
+// 2^-1074 of a subnormal double, so subnormal results are rounded once, correctly.
+double __wrap_fma(double a, double b, double c) {
+    if (!isFinite(a) || !isFinite(b) || !isFinite(c)) {
+        // the product cannot overflow here, so inf*0, inf-inf and NaNs take the usual rules
+        return static_cast<double>(static_cast<quad>(a) * b + c);
+    }
+    const quad p = static_cast<quad>(a) * b;
+    quad s = p + c;
+    // TwoSum is exact unless something overflows or underflows. Every value here is 0 or a
+    // multiple of 2^-2148 (the last bit of a*b) below 2^2049: far inside float128's normal range.
+    const quad cs = s - p;
+    const quad err = (p - (s - cs)) + (c - cs);
+    if (err != 0) { // so s != 0: an exact zero sum has no error
+        u128 w;
+        std::memcpy(&w, &s, sizeof w);
+        if ((w & 1) == 0) {
+            // one float128 ulp toward the exact value, by the magnitude's bits; from a power of two
+            // downward the borrow lands on the lower binade's largest value, as it should
+            w = (err > 0) == (s > 0) ? w + 1 : w - 1;
+            std::memcpy(&s, &w, sizeof s);
+        }
+    }
+    return static_cast<double>(s);
 }
 
 // ---------------------------------------------------------------- long double sin and cos
 
-}  // extern "C"
+} // extern "C"
 
 namespace {
-SinCos sincos_q(long double x) {
-  std::uint64_t m;
-  std::uint16_t se;
-  std::memcpy(&m, &x, sizeof m);
-  std::memcpy(&se, reinterpret_cast<const char*>(&x) + 8, sizeof se);
-  const int field = se & 0x7fff;
-  return sincos_q(static_cast<quad>(x), m, (field ? field : 1) - 16383 - 63);
+SinCos sincosQ(long double x) {
+    std::uint64_t m;
+    std::uint16_t se;
+    std::memcpy(&m, &x, sizeof m);
+    std::memcpy(&se, reinterpret_cast<const char*>(&x) + 8, sizeof se);
+    const int field = se & 0x7fff;
+    return sincosQ(static_cast<quad>(x), m, (field ? field : 1) - 16383 - 63);
 }
-inline bool is_finite_ld(long double x) { return x == x && x - x == 0; }
-}  // namespace
+inline bool isFiniteLd(long double x) {
+    return x == x && x - x == 0;
+}
+} // namespace
 
 extern "C" {
 
 long double __wrap_sinl(long double x) {
-  if (!is_finite_ld(x)) return x - x;
-  if (x == 0) return x;
-  return static_cast<long double>(sincos_q(x).s);
+    if (!isFiniteLd(x))
+        return x - x;
+    if (x == 0)
+        return x;
+    return static_cast<long double>(sincosQ(x).s);
 }
 
 long double __wrap_cosl(long double x) {
-  if (!is_finite_ld(x)) return x - x;
-  return static_cast<long double>(sincos_q(x).c);
+    if (!isFiniteLd(x))
+        return x - x;
+    return static_cast<long double>(sincosQ(x).c);
 }
 
 void __wrap_sincosl(long double x, long double* s, long double* c) {
-  if (!is_finite_ld(x)) {
-    *s = *c = x - x;
-    return;
-  }
-  const SinCos q = sincos_q(x);
-  *s = x == 0 ? x : static_cast<long double>(q.s);
-  *c = static_cast<long double>(q.c);
+    if (!isFiniteLd(x)) {
+        *s = *c = x - x;
+        return;
+    }
+    const SinCos q = sincosQ(x);
+    *s = x == 0 ? x : static_cast<long double>(q.s);
+    *c = static_cast<long double>(q.c);
 }
 
-}  // extern "C"
+} // extern "C"

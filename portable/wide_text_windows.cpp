@@ -32,8 +32,8 @@ std::string systemMessage(DWORD code) {
         return "system error " + std::to_string(code);
     std::string message = utf8FromWide(buffer, static_cast<int>(length));
     ::LocalFree(buffer);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == ' '))
+    while (!message.empty() &&
+           (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
         message.pop_back();
     return message;
 }

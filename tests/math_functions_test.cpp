@@ -10,11 +10,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+// With the link's --wrap=fma this is the C library's own fma; glibc's is exact.
+extern "C" double __real_fma(double, double, double);
 
 namespace {
 
@@ -22,50 +26,50 @@ using Quad = __float128;
 
 // Through a volatile so that the compiler cannot fold a call with a constant argument.
 double opaque(double x) {
-  volatile double v = x;
-  return v;
+    volatile double v = x;
+    return v;
 }
 long double opaque(long double x) {
-  volatile long double v = x;
-  return v;
+    volatile long double v = x;
+    return v;
 }
 
 std::string hex(double x) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%a", x);
-  return text;
+    char text[40];
+    std::snprintf(text, sizeof text, "%a", x);
+    return text;
 }
 std::string hex(long double x) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%La", x);
-  return text;
+    char text[40];
+    std::snprintf(text, sizeof text, "%La", x);
+    return text;
 }
 bool same(double a, double b) {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) ||
-         (std::isnan(a) && std::isnan(b));
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) ||
+           (std::isnan(a) && std::isnan(b));
 }
 
-double sin_of_sincos(double x) {
-  double s, c;
-  sincos(x, &s, &c);
-  return s;
+double sinOfSincos(double x) {
+    double s, c;
+    sincos(x, &s, &c);
+    return s;
 }
-double cos_of_sincos(double x) {
-  double s, c;
-  sincos(x, &s, &c);
-  return c;
+double cosOfSincos(double x) {
+    double s, c;
+    sincos(x, &s, &c);
+    return c;
 }
 
 struct Unary {
-  const char* name;
-  double (*ours)(double);
-  Quad (*reference)(Quad);
+    const char* name;
+    double (*ours)(double);
+    Quad (*reference)(Quad);
 };
 const Unary kUnary[] = {
     {"sin", [](double x) { return std::sin(opaque(x)); }, sinq},
     {"cos", [](double x) { return std::cos(opaque(x)); }, cosq},
-    {"sincos.sin", [](double x) { return sin_of_sincos(opaque(x)); }, sinq},
-    {"sincos.cos", [](double x) { return cos_of_sincos(opaque(x)); }, cosq},
+    {"sincos.sin", [](double x) { return sinOfSincos(opaque(x)); }, sinq},
+    {"sincos.cos", [](double x) { return cosOfSincos(opaque(x)); }, cosq},
     {"tan", [](double x) { return std::tan(opaque(x)); }, tanq},
     {"atan", [](double x) { return std::atan(opaque(x)); }, atanq},
     {"asin", [](double x) { return std::asin(opaque(x)); }, asinq},
@@ -80,28 +84,41 @@ const Unary kUnary[] = {
     {"log1p", [](double x) { return std::log1p(opaque(x)); }, log1pq},
 };
 const Unary& unary(const std::string& name) {
-  for (const Unary& f : kUnary)
-    if (name == f.name) return f;
-  throw std::invalid_argument(name);
+    for (const Unary& f : kUnary)
+        if (name == f.name)
+            return f;
+    throw std::invalid_argument(name);
 }
-double atan2_ours(double y, double x) { return std::atan2(opaque(y), opaque(x)); }
-double hypot_ours(double x, double y) { return std::hypot(opaque(x), opaque(y)); }
+double atan2Ours(double y, double x) {
+    return std::atan2(opaque(y), opaque(x));
+}
+double fmaOurs(double a, double b, double c) {
+    return std::fma(opaque(a), opaque(b), opaque(c));
+}
+double hypotOurs(double x, double y) {
+    return std::hypot(opaque(x), opaque(y));
+}
 
-void expect_reference(const Unary& f, double x) {
-  const double want = static_cast<double>(f.reference(x));
-  const double got = f.ours(x);
-  EXPECT_TRUE(same(got, want)) << f.name << "(" << hex(x) << ") = " << hex(got) << ", want "
-                               << hex(want);
+void expectReference(const Unary& f, double x) {
+    const double want = static_cast<double>(f.reference(x));
+    const double got = f.ours(x);
+    EXPECT_TRUE(same(got, want)) << f.name << "(" << hex(x) << ") = " << hex(got) << ", want "
+                                 << hex(want);
 }
-void expect_atan2_reference(double y, double x) {
-  const double want = static_cast<double>(atan2q(y, x)), got = atan2_ours(y, x);
-  EXPECT_TRUE(same(got, want)) << "atan2(" << hex(y) << ", " << hex(x) << ") = " << hex(got)
-                               << ", want " << hex(want);
+void expectAtan2Reference(double y, double x) {
+    const double want = static_cast<double>(atan2q(y, x)), got = atan2Ours(y, x);
+    EXPECT_TRUE(same(got, want)) << "atan2(" << hex(y) << ", " << hex(x) << ") = " << hex(got)
+                                 << ", want " << hex(want);
 }
-void expect_hypot_reference(double x, double y) {
-  const double want = static_cast<double>(hypotq(x, y)), got = hypot_ours(x, y);
-  EXPECT_TRUE(same(got, want)) << "hypot(" << hex(x) << ", " << hex(y) << ") = " << hex(got)
-                               << ", want " << hex(want);
+void expectFmaReference(const char* kind, double a, double b, double c) {
+    const double want = __real_fma(a, b, c), got = fmaOurs(a, b, c);
+    EXPECT_TRUE(same(got, want)) << kind << ": fma(" << hex(a) << ", " << hex(b) << ", " << hex(c)
+                                 << ") = " << hex(got) << ", want " << hex(want);
+}
+void expectHypotReference(double x, double y) {
+    const double want = static_cast<double>(hypotq(x, y)), got = hypotOurs(x, y);
+    EXPECT_TRUE(same(got, want)) << "hypot(" << hex(x) << ", " << hex(y) << ") = " << hex(got)
+                                 << ", want " << hex(want);
 }
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -111,215 +128,496 @@ constexpr double kTiny = std::numeric_limits<double>::denorm_min();
 
 // C99 Annex F: signed zeros, infinities, domain errors, the poles.
 TEST(MathFunctionsTest, SpecialValuesFollowAnnexF) {
-  struct Case {
-    const char* function;
-    double x, want;
-  };
-  const Case cases[] = {
-      {"sin", 0.0, 0.0}, {"sin", -0.0, -0.0}, {"sin", kInf, kNaN}, {"sin", -kInf, kNaN},
-      {"sin", kNaN, kNaN}, {"cos", 0.0, 1.0}, {"cos", -0.0, 1.0}, {"cos", kInf, kNaN},
-      {"sincos.sin", -0.0, -0.0}, {"sincos.cos", -0.0, 1.0}, {"sincos.sin", kInf, kNaN},
-      {"sincos.cos", kNaN, kNaN}, {"tan", -0.0, -0.0}, {"tan", kInf, kNaN},
-      {"atan", -0.0, -0.0}, {"atan", kInf, 0x1.921fb54442d18p+0},
-      {"atan", -kInf, -0x1.921fb54442d18p+0}, {"atan", kNaN, kNaN},
-      {"asin", -0.0, -0.0}, {"asin", 1.0, 0x1.921fb54442d18p+0}, {"asin", -1.0, -0x1.921fb54442d18p+0},
-      {"asin", 0x1.0000000000001p+0, kNaN}, {"asin", -kInf, kNaN}, {"acos", 1.0, 0.0},
-      {"acos", -1.0, 0x1.921fb54442d18p+1}, {"acos", -0x1.0000000000001p+0, kNaN},
-      {"acos", kNaN, kNaN}, {"atanh", -0.0, -0.0}, {"atanh", 1.0, kInf}, {"atanh", -1.0, -kInf},
-      {"atanh", 0x1.0000000000001p+0, kNaN}, {"atanh", -kInf, kNaN}, {"asinh", -0.0, -0.0},
-      {"asinh", -kInf, -kInf}, {"asinh", kNaN, kNaN}, {"sinh", -0.0, -0.0}, {"sinh", kInf, kInf},
-      {"sinh", -kInf, -kInf}, {"sinh", 711.0, kInf}, {"sinh", -1e300, -kInf},
-      {"cbrt", -0.0, -0.0}, {"cbrt", -kInf, -kInf}, {"cbrt", -27.0, -3.0}, {"cbrt", 0x1p-1074, 0x1p-358},
-      {"cbrt", kNaN, kNaN}, {"exp", 0.0, 1.0}, {"exp", -0.0, 1.0}, {"exp", kInf, kInf},
-      {"exp", -kInf, 0.0}, {"exp", 710.0, kInf}, {"exp", -1e300, 0.0}, {"exp", kNaN, kNaN},
-      {"expm1", -0.0, -0.0}, {"expm1", kInf, kInf}, {"expm1", -kInf, -1.0}, {"expm1", -1e300, -1.0},
-      {"log", 1.0, 0.0}, {"log", 0.0, -kInf}, {"log", -0.0, -kInf}, {"log", -kTiny, kNaN},
-      {"log", kInf, kInf}, {"log", -kInf, kNaN}, {"log", kNaN, kNaN}, {"log1p", -0.0, -0.0},
-      {"log1p", -1.0, -kInf}, {"log1p", -0x1.0000000000001p+0, kNaN}, {"log1p", kInf, kInf},
-  };
-  for (const Case& c : cases) {
-    const double got = unary(c.function).ours(c.x);
-    EXPECT_TRUE(same(got, c.want)) << c.function << "(" << hex(c.x) << ") = " << hex(got)
-                                   << ", want " << hex(c.want);
-  }
+    struct Case {
+        const char* function;
+        double x, want;
+    };
+    const Case cases[] = {
+        {"sin", 0.0, 0.0},
+        {"sin", -0.0, -0.0},
+        {"sin", kInf, kNaN},
+        {"sin", -kInf, kNaN},
+        {"sin", kNaN, kNaN},
+        {"cos", 0.0, 1.0},
+        {"cos", -0.0, 1.0},
+        {"cos", kInf, kNaN},
+        {"sincos.sin", -0.0, -0.0},
+        {"sincos.cos", -0.0, 1.0},
+        {"sincos.sin", kInf, kNaN},
+        {"sincos.cos", kNaN, kNaN},
+        {"tan", -0.0, -0.0},
+        {"tan", kInf, kNaN},
+        {"atan", -0.0, -0.0},
+        {"atan", kInf, 0x1.921fb54442d18p+0},
+        {"atan", -kInf, -0x1.921fb54442d18p+0},
+        {"atan", kNaN, kNaN},
+        {"asin", -0.0, -0.0},
+        {"asin", 1.0, 0x1.921fb54442d18p+0},
+        {"asin", -1.0, -0x1.921fb54442d18p+0},
+        {"asin", 0x1.0000000000001p+0, kNaN},
+        {"asin", -kInf, kNaN},
+        {"acos", 1.0, 0.0},
+        {"acos", -1.0, 0x1.921fb54442d18p+1},
+        {"acos", -0x1.0000000000001p+0, kNaN},
+        {"acos", kNaN, kNaN},
+        {"atanh", -0.0, -0.0},
+        {"atanh", 1.0, kInf},
+        {"atanh", -1.0, -kInf},
+        {"atanh", 0x1.0000000000001p+0, kNaN},
+        {"atanh", -kInf, kNaN},
+        {"asinh", -0.0, -0.0},
+        {"asinh", -kInf, -kInf},
+        {"asinh", kNaN, kNaN},
+        {"sinh", -0.0, -0.0},
+        {"sinh", kInf, kInf},
+        {"sinh", -kInf, -kInf},
+        {"sinh", 711.0, kInf},
+        {"sinh", -1e300, -kInf},
+        {"cbrt", -0.0, -0.0},
+        {"cbrt", -kInf, -kInf},
+        {"cbrt", -27.0, -3.0},
+        {"cbrt", 0x1p-1074, 0x1p-358},
+        {"cbrt", kNaN, kNaN},
+        {"exp", 0.0, 1.0},
+        {"exp", -0.0, 1.0},
+        {"exp", kInf, kInf},
+        {"exp", -kInf, 0.0},
+        {"exp", 710.0, kInf},
+        {"exp", -1e300, 0.0},
+        {"exp", kNaN, kNaN},
+        {"expm1", -0.0, -0.0},
+        {"expm1", kInf, kInf},
+        {"expm1", -kInf, -1.0},
+        {"expm1", -1e300, -1.0},
+        {"log", 1.0, 0.0},
+        {"log", 0.0, -kInf},
+        {"log", -0.0, -kInf},
+        {"log", -kTiny, kNaN},
+        {"log", kInf, kInf},
+        {"log", -kInf, kNaN},
+        {"log", kNaN, kNaN},
+        {"log1p", -0.0, -0.0},
+        {"log1p", -1.0, -kInf},
+        {"log1p", -0x1.0000000000001p+0, kNaN},
+        {"log1p", kInf, kInf},
+    };
+    for (const Case& c : cases) {
+        const double got = unary(c.function).ours(c.x);
+        EXPECT_TRUE(same(got, c.want))
+            << c.function << "(" << hex(c.x) << ") = " << hex(got) << ", want " << hex(c.want);
+    }
 
-  const double pi = 0x1.921fb54442d18p+1, half_pi = 0x1.921fb54442d18p+0;
-  const double quarter_pi = 0x1.921fb54442d18p-1, three_quarter_pi = 0x1.2d97c7f3321d2p+1;
-  struct Binary {
-    double a, b, want;
-  };
-  const Binary atan2_cases[] = {
-      {0.0, 1.0, 0.0}, {-0.0, 1.0, -0.0}, {0.0, 0.0, 0.0}, {-0.0, 0.0, -0.0},
-      {0.0, -0.0, pi}, {-0.0, -0.0, -pi}, {0.0, -1.0, pi}, {-0.0, -1.0, -pi},
-      {1.0, 0.0, half_pi}, {-1.0, -0.0, -half_pi}, {kInf, 5.0, half_pi}, {-kInf, -5.0, -half_pi},
-      {kInf, kInf, quarter_pi}, {-kInf, kInf, -quarter_pi}, {kInf, -kInf, three_quarter_pi},
-      {-kInf, -kInf, -three_quarter_pi}, {3.0, kInf, 0.0}, {-3.0, kInf, -0.0},
-      {3.0, -kInf, pi}, {-3.0, -kInf, -pi}, {kNaN, 1.0, kNaN}, {1.0, kNaN, kNaN},
-      {kTiny, kMax, 0.0}, {kMax, kTiny, half_pi},
-  };
-  for (const Binary& c : atan2_cases) {
-    const double got = atan2_ours(c.a, c.b);
-    EXPECT_TRUE(same(got, c.want)) << "atan2(" << hex(c.a) << ", " << hex(c.b) << ") = " << hex(got);
-  }
-  const Binary hypot_cases[] = {
-      {kInf, kNaN, kInf}, {kNaN, -kInf, kInf}, {kNaN, 1.0, kNaN}, {-0.0, 0.0, 0.0},
-      {-3.0, 4.0, 5.0}, {kMax, kMax, kInf}, {kTiny, kTiny, kTiny}, {-kMax, 0.0, kMax},
-  };
-  for (const Binary& c : hypot_cases) {
-    const double got = hypot_ours(c.a, c.b);
-    EXPECT_TRUE(same(got, c.want)) << "hypot(" << hex(c.a) << ", " << hex(c.b) << ") = " << hex(got);
-  }
+    const double pi = 0x1.921fb54442d18p+1, halfPi = 0x1.921fb54442d18p+0;
+    const double quarterPi = 0x1.921fb54442d18p-1, threeQuarterPi = 0x1.2d97c7f3321d2p+1;
+    struct Binary {
+        double a, b, want;
+    };
+    const Binary atan2Cases[] = {
+        {0.0, 1.0, 0.0},
+        {-0.0, 1.0, -0.0},
+        {0.0, 0.0, 0.0},
+        {-0.0, 0.0, -0.0},
+        {0.0, -0.0, pi},
+        {-0.0, -0.0, -pi},
+        {0.0, -1.0, pi},
+        {-0.0, -1.0, -pi},
+        {1.0, 0.0, halfPi},
+        {-1.0, -0.0, -halfPi},
+        {kInf, 5.0, halfPi},
+        {-kInf, -5.0, -halfPi},
+        {kInf, kInf, quarterPi},
+        {-kInf, kInf, -quarterPi},
+        {kInf, -kInf, threeQuarterPi},
+        {-kInf, -kInf, -threeQuarterPi},
+        {3.0, kInf, 0.0},
+        {-3.0, kInf, -0.0},
+        {3.0, -kInf, pi},
+        {-3.0, -kInf, -pi},
+        {kNaN, 1.0, kNaN},
+        {1.0, kNaN, kNaN},
+        {kTiny, kMax, 0.0},
+        {kMax, kTiny, halfPi},
+    };
+    for (const Binary& c : atan2Cases) {
+        const double got = atan2Ours(c.a, c.b);
+        EXPECT_TRUE(same(got, c.want))
+            << "atan2(" << hex(c.a) << ", " << hex(c.b) << ") = " << hex(got);
+    }
+    const Binary hypotCases[] = {
+        {kInf, kNaN, kInf}, {kNaN, -kInf, kInf}, {kNaN, 1.0, kNaN},     {-0.0, 0.0, 0.0},
+        {-3.0, 4.0, 5.0},   {kMax, kMax, kInf},  {kTiny, kTiny, kTiny}, {-kMax, 0.0, kMax},
+    };
+    for (const Binary& c : hypotCases) {
+        const double got = hypotOurs(c.a, c.b);
+        EXPECT_TRUE(same(got, c.want))
+            << "hypot(" << hex(c.a) << ", " << hex(c.b) << ") = " << hex(got);
+    }
 }
 
 // Each function over the ranges the outputs use and wider, uniform or spread over binades.
-void check_random_arguments() {
-  struct Range {
-    const char* function;
-    double lo, hi;
-    bool binades;  // lo and hi are exponents; the sign is random
-  };
-  const Range ranges[] = {
-      {"sin", -7, 7, false},          {"sin", -40, 28, true},      {"sin", 28, 1024, true},
-      {"cos", -7, 7, false},          {"cos", -40, 1024, true},    {"sincos.sin", -40, 40, true},
-      {"sincos.cos", -40, 40, true},  {"tan", -2, 2, false},       {"tan", -40, 1024, true},
-      {"atan", -1074, 1024, true},    {"atan", -4, 4, false},      {"asin", -1, 1, false},
-      {"asin", -60, 0, true},         {"acos", -1, 1, false},      {"acos", -60, 0, true},
-      {"atanh", -1, 1, false},        {"atanh", -1074, 0, true},   {"asinh", -8, 8, false},
-      {"asinh", -1074, 1024, true},   {"sinh", -20, 20, false},    {"sinh", -1074, 9.47, true},
-      {"cbrt", -1074, 1024, true},    {"cbrt", 0.5, 10, false},    {"exp", -746, 710, false},
-      {"exp", -60, 9, true},          {"expm1", -40, 710, false},  {"expm1", -1074, 3, true},
-      {"log", 0.5, 2, false},         {"log", -1074, 1024, true},  {"log1p", -1, 4, false},
-      {"log1p", -1074, 1024, true},
-  };
-  std::mt19937_64 random(20240611);
-  std::uniform_real_distribution<double> unit(0, 1);
-  auto draw = [&](double lo, double hi, bool binades) {
-    const double t = lo + (hi - lo) * unit(random);
-    if (!binades) return t;
-    const double x = std::ldexp(1 + unit(random), static_cast<int>(std::floor(t)));
-    return (random() & 1) ? -x : x;
-  };
-  for (const Range& r : ranges) {
-    const Unary& f = unary(r.function);
-    for (int i = 0; i < 300; ++i) {
-      double x = draw(r.lo, r.hi, r.binades);
-      // the one-sided domains: fold into them
-      if ((std::string(r.function) == "log" || std::string(r.function) == "log1p") && r.binades)
-        x = std::fabs(x);
-      if ((std::string(r.function) == "asin" || std::string(r.function) == "acos" ||
-           std::string(r.function) == "atanh") && std::fabs(x) >= 1)
-        continue;
-      expect_reference(f, x);
+void checkRandomArguments() {
+    struct Range {
+        const char* function;
+        double lo, hi;
+        bool binades; // lo and hi are exponents; the sign is random
+    };
+    const Range ranges[] = {
+        {"sin", -7, 7, false},         {"sin", -40, 28, true},     {"sin", 28, 1024, true},
+        {"cos", -7, 7, false},         {"cos", -40, 1024, true},   {"sincos.sin", -40, 40, true},
+        {"sincos.cos", -40, 40, true}, {"tan", -2, 2, false},      {"tan", -40, 1024, true},
+        {"atan", -1074, 1024, true},   {"atan", -4, 4, false},     {"asin", -1, 1, false},
+        {"asin", -60, 0, true},        {"acos", -1, 1, false},     {"acos", -60, 0, true},
+        {"atanh", -1, 1, false},       {"atanh", -1074, 0, true},  {"asinh", -8, 8, false},
+        {"asinh", -1074, 1024, true},  {"sinh", -20, 20, false},   {"sinh", -1074, 9.47, true},
+        {"cbrt", -1074, 1024, true},   {"cbrt", 0.5, 10, false},   {"exp", -746, 710, false},
+        {"exp", -60, 9, true},         {"expm1", -40, 710, false}, {"expm1", -1074, 3, true},
+        {"log", 0.5, 2, false},        {"log", -1074, 1024, true}, {"log1p", -1, 4, false},
+        {"log1p", -1074, 1024, true},
+    };
+    std::mt19937_64 random(20240611);
+    std::uniform_real_distribution<double> unit(0, 1);
+    auto draw = [&](double lo, double hi, bool binades) {
+        const double t = lo + (hi - lo) * unit(random);
+        if (!binades)
+            return t;
+        const double x = std::ldexp(1 + unit(random), static_cast<int>(std::floor(t)));
+        return (random() & 1) ? -x : x;
+    };
+    for (const Range& r : ranges) {
+        const Unary& f = unary(r.function);
+        for (int i = 0; i < 300; ++i) {
+            double x = draw(r.lo, r.hi, r.binades);
+            // the one-sided domains: fold into them
+            if ((std::string(r.function) == "log" || std::string(r.function) == "log1p") &&
+                r.binades)
+                x = std::fabs(x);
+            if ((std::string(r.function) == "asin" || std::string(r.function) == "acos" ||
+                 std::string(r.function) == "atanh") &&
+                std::fabs(x) >= 1)
+                continue;
+            expectReference(f, x);
+        }
     }
-  }
-  for (int i = 0; i < 2000; ++i) {
-    const double y = draw(-30, 30, true), x = draw(-30, 30, true);
-    expect_atan2_reference(y, x);
-    expect_hypot_reference(x, y);
-    // the geodesic's arguments: unit-sized components
-    expect_atan2_reference(draw(-1, 1, false), draw(-1, 1, false));
-    expect_hypot_reference(draw(-1, 1, false), draw(-1, 1, false));
-  }
-  for (int i = 0; i < 300; ++i) expect_atan2_reference(draw(-1074, 1024, true), draw(-1074, 1024, true));
+    for (int i = 0; i < 2000; ++i) {
+        const double y = draw(-30, 30, true), x = draw(-30, 30, true);
+        expectAtan2Reference(y, x);
+        expectHypotReference(x, y);
+        // the geodesic's arguments: unit-sized components
+        expectAtan2Reference(draw(-1, 1, false), draw(-1, 1, false));
+        expectHypotReference(draw(-1, 1, false), draw(-1, 1, false));
+    }
+    for (int i = 0; i < 300; ++i)
+        expectAtan2Reference(draw(-1074, 1024, true), draw(-1074, 1024, true));
 }
 
 // Arguments whose values lie within 2^-18 ulp of a rounding midpoint (found by search against
 // libquadmath), tiny and huge arguments, near multiples of pi/2, near the ends of the domains.
-void check_hard_cases() {
-  struct Cases {
-    const char* function;
-    std::vector<double> xs;
-  };
-  const std::vector<double> trig_common = {
-      0x1p-1074, 0x1p-30, 0x1.921fb54442d18p+0, 0x1.921fb54442d18p+1, 0x1.921fb54442d18p+2,
-      0x1.2d97c7f3321d2p+2, 0x1p28, 0x1.fffffffffffffp+27, 0x1.6ac5b262ca1ffp+849, 1e22,
-      0x1.fffffffffffffp+1023, -0x1.921fb54442d18p+5};
-  const Cases table[] = {
-      {"sin", {0x1.c53de16a55703p+0, 0x1.9eb5c190b2413p+2}},
-      {"cos", {0x1.55fe72d4da4a5p+1, 0x1.0aa2d0aa3ac38p+2}},
-      {"tan", {0x1.177152165678ep-1, 0x1.bf05049e2dea7p+2}},
-      {"atan", {0x1.13f1f94f59481p+1, 0x1.5d4fc18850d3cp-2, 0x1p-1074, 0x1p-30, 0x1p60, kMax}},
-      {"asin", {0x1.8e8c8c5c451d3p-1, 0x1.00c0b5f9c9627p-3, 0x1.fffffffffffffp-1, 0x1p-1074}},
-      {"acos", {0x1.55b9749ace666p-1, -0x1.c66c2940b66a2p-2, 0x1.fffffffffffffp-1,
-                -0x1.fffffffffffffp-1, 0x1p-60}},
-      {"atanh", {0x1.79d7a7ab70d4bp-1, 0x1.670e4b2fada26p-2, 0x1.fffffffffffffp-1,
-                 -0x1.fffffffffffffp-1, 1 - 0x1p-30, 0x1p-1074, 0x1.ffffp-4, 0x1.0001p-3}},
-      {"asinh", {0x1.29b01fd7f3e5fp+2, 0x1.821fd9f63ef8p+1, 0x1p-1074, kMax, 0x1.fffffp-3}},
-      {"sinh", {0x1.204731b70928cp+3, 0x1.2f2c1c3a84578p+3, 0x1p-1074, 0x1.633ce8fb9f87dp+9,
-                -0x1.633ce8fb9f87ep+9}},
-      {"cbrt", {0x1.802a60fdbf631p+6, 0x1.55050d180481dp+4, 0x1.fffffffffffffp-1023, -kMax}},
-      {"exp", {-0x1.700cba89d381cp+1, -0x1.1a971f524a0e4p+3, 0x1p-1074, 0x1.62e42fefa39efp+9,
-               -0x1.74910d52d3051p+9, -0x1.74910d52d3052p+9, -0x1.6232bdd7abcd2p+9}},
-      {"expm1", {0x1.ac66dffce5968p+2, 0x1.88d9162ce43ap+2, 0x1p-1074, -0x1p-1074, 0x1.62e42fefa39efp+9,
-                 -0x1.5p+5, 0x1.62e42fefa39efp-2}},
-      {"log", {0x1.7144a49e54fc1p+2, 0x1.5ce1aa84668ffp+6, 0x1p-1074, kMax, 0x1.0000000000001p+0,
-               0x1.fffffffffffffp-1}},
-      {"log1p", {0x1.20a1428e1838bp+3, 0x1.07ade1430e90dp+2, 0x1p-1074, -0x1.fffffffffffffp-1, kMax,
-                 0x1.28f5c28f5c28fp-2}},
-  };
-  for (const Cases& c : table)
-    for (double x : c.xs) expect_reference(unary(c.function), x);
-  for (const char* name : {"sin", "cos", "sincos.sin", "sincos.cos", "tan"})
-    for (double x : trig_common) {
-      expect_reference(unary(name), x);
-      expect_reference(unary(name), -x);
-    }
-  expect_atan2_reference(0x1.67424b59c252ep+1, 0x1.43843ffd653b8p-1);
-  expect_atan2_reference(-0x1.ebe82ac0de80ap+1, -0x1.61287b73192fp+1);
-  expect_atan2_reference(kTiny, -1.0);
-  expect_atan2_reference(1.0, -kMax);
-  expect_hypot_reference(-0x1.4cb91072396bcp+0, 0x1.7c2331a5878c4p+1);
-  expect_hypot_reference(-0x1.aa06a7243c6b7p+1, 0x1.e5e5322eb1b94p+1);
-  expect_hypot_reference(kMax, 0x1p970);
-  expect_hypot_reference(0x1p-1074, 0x1.8p-1073);
+void checkHardCases() {
+    struct Cases {
+        const char* function;
+        std::vector<double> xs;
+    };
+    const std::vector<double> trigCommon = {0x1p-1074,
+                                            0x1p-30,
+                                            0x1.921fb54442d18p+0,
+                                            0x1.921fb54442d18p+1,
+                                            0x1.921fb54442d18p+2,
+                                            0x1.2d97c7f3321d2p+2,
+                                            0x1p28,
+                                            0x1.fffffffffffffp+27,
+                                            0x1.6ac5b262ca1ffp+849,
+                                            1e22,
+                                            0x1.fffffffffffffp+1023,
+                                            -0x1.921fb54442d18p+5};
+    const Cases table[] = {
+        {"sin", {0x1.c53de16a55703p+0, 0x1.9eb5c190b2413p+2}},
+        {"cos", {0x1.55fe72d4da4a5p+1, 0x1.0aa2d0aa3ac38p+2}},
+        {"tan", {0x1.177152165678ep-1, 0x1.bf05049e2dea7p+2}},
+        {"atan", {0x1.13f1f94f59481p+1, 0x1.5d4fc18850d3cp-2, 0x1p-1074, 0x1p-30, 0x1p60, kMax}},
+        {"asin", {0x1.8e8c8c5c451d3p-1, 0x1.00c0b5f9c9627p-3, 0x1.fffffffffffffp-1, 0x1p-1074}},
+        {"acos",
+         {0x1.55b9749ace666p-1, -0x1.c66c2940b66a2p-2, 0x1.fffffffffffffp-1, -0x1.fffffffffffffp-1,
+          0x1p-60}},
+        {"atanh",
+         {0x1.79d7a7ab70d4bp-1, 0x1.670e4b2fada26p-2, 0x1.fffffffffffffp-1, -0x1.fffffffffffffp-1,
+          1 - 0x1p-30, 0x1p-1074, 0x1.ffffp-4, 0x1.0001p-3}},
+        {"asinh", {0x1.29b01fd7f3e5fp+2, 0x1.821fd9f63ef8p+1, 0x1p-1074, kMax, 0x1.fffffp-3}},
+        {"sinh",
+         {0x1.204731b70928cp+3, 0x1.2f2c1c3a84578p+3, 0x1p-1074, 0x1.633ce8fb9f87dp+9,
+          -0x1.633ce8fb9f87ep+9}},
+        {"cbrt", {0x1.802a60fdbf631p+6, 0x1.55050d180481dp+4, 0x1.fffffffffffffp-1023, -kMax}},
+        {"exp",
+         {-0x1.700cba89d381cp+1, -0x1.1a971f524a0e4p+3, 0x1p-1074, 0x1.62e42fefa39efp+9,
+          -0x1.74910d52d3051p+9, -0x1.74910d52d3052p+9, -0x1.6232bdd7abcd2p+9}},
+        {"expm1",
+         {0x1.ac66dffce5968p+2, 0x1.88d9162ce43ap+2, 0x1p-1074, -0x1p-1074, 0x1.62e42fefa39efp+9,
+          -0x1.5p+5, 0x1.62e42fefa39efp-2}},
+        {"log",
+         {0x1.7144a49e54fc1p+2, 0x1.5ce1aa84668ffp+6, 0x1p-1074, kMax, 0x1.0000000000001p+0,
+          0x1.fffffffffffffp-1}},
+        {"log1p",
+         {0x1.20a1428e1838bp+3, 0x1.07ade1430e90dp+2, 0x1p-1074, -0x1.fffffffffffffp-1, kMax,
+          0x1.28f5c28f5c28fp-2}},
+    };
+    for (const Cases& c : table)
+        for (double x : c.xs)
+            expectReference(unary(c.function), x);
+    for (const char* name : {"sin", "cos", "sincos.sin", "sincos.cos", "tan"})
+        for (double x : trigCommon) {
+            expectReference(unary(name), x);
+            expectReference(unary(name), -x);
+        }
+    expectAtan2Reference(0x1.67424b59c252ep+1, 0x1.43843ffd653b8p-1);
+    expectAtan2Reference(-0x1.ebe82ac0de80ap+1, -0x1.61287b73192fp+1);
+    expectAtan2Reference(kTiny, -1.0);
+    expectAtan2Reference(1.0, -kMax);
+    expectHypotReference(-0x1.4cb91072396bcp+0, 0x1.7c2331a5878c4p+1);
+    expectHypotReference(-0x1.aa06a7243c6b7p+1, 0x1.e5e5322eb1b94p+1);
+    expectHypotReference(kMax, 0x1p970);
+    expectHypotReference(0x1p-1074, 0x1.8p-1073);
 }
 
-TEST(MathFunctionsTest, RandomArgumentsAreCorrectlyRounded) { check_random_arguments(); }
-TEST(MathFunctionsTest, HardCasesAreCorrectlyRounded) { check_hard_cases(); }
+// Whether x, a float128 sum (exact for the constructions below), lies halfway between doubles.
+bool onMidpoint(Quad x) {
+    const double near = static_cast<double>(x);
+    if (!std::isfinite(near) || x == near)
+        return false;
+    const double other = std::nextafter(near, x > near ? kInf : -kInf);
+    return 2 * (x - near) == static_cast<Quad>(other) - near;
+}
+
+// fma: the exact a*b + c rounded once. Each value below follows from the rules by hand; the
+// C library's exact fma is asked too, so that a wrong hand value shows as well.
+TEST(MathFunctionsTest, FmaSpecialValuesFollowAnnexF) {
+    const double kMin = std::numeric_limits<double>::min();
+    struct Case {
+        const char* why;
+        double a, b, c, want;
+    };
+    const Case cases[] = {
+        {"NaN a", kNaN, 1.0, 1.0, kNaN},
+        {"NaN b", 1.0, kNaN, 1.0, kNaN},
+        {"NaN c", 1.0, 1.0, kNaN, kNaN},
+        {"inf*0", kInf, 0.0, 1.0, kNaN},
+        {"0*inf", -0.0, kInf, 1.0, kNaN},
+        {"inf*0, NaN c", kInf, 0.0, kNaN, kNaN},
+        {"inf-inf", kInf, 1.0, -kInf, kNaN},
+        {"-inf+inf", kInf, -2.0, kInf, kNaN},
+        {"inf product", -kInf, 2.0, 1.0, -kInf},
+        {"inf c", 1.0, 1.0, -kInf, -kInf},
+        {"finite product, inf c", kMax, kMax, -kInf, -kInf},
+        {"product beyond max, c brings it back", kMax, 2.0, -kMax, kMax},
+        {"overflow", kMax, kMax, 0.0, kInf},
+        {"negative overflow", kMax, -kMax, 1.0, -kInf},
+        {"overflow threshold: a tie, to even", kMax, 1.0, 0x1p970, kInf},
+        {"just under the threshold", kMax, 1.0, 0x1.fffffffffffffp969, kMax},
+        {"+0 + +0", 0.0, 5.0, 0.0, 0.0},
+        {"-0 + +0", -0.0, 5.0, 0.0, 0.0},
+        {"+0 + -0", 0.0, 5.0, -0.0, 0.0},
+        {"-0 + -0", -0.0, 5.0, -0.0, -0.0},
+        {"(-0)(-0) + -0", -0.0, -0.0, -0.0, 0.0},
+        {"exact cancellation", 3.0, 7.0, -21.0, 0.0},
+        {"exact cancellation, negative product", -3.0, 7.0, 21.0, 0.0},
+        {"cancellation down to the product's last bits", 1.0 + 0x1p-52, 1.0 - 0x1p-52, -1.0,
+         -0x1p-104},
+        {"underflow keeps the exact value's sign", -0x1p-600, 0x1p-600, 0.0, -0.0},
+        {"underflow with -0 c", 0x1p-600, 0x1p-600, -0.0, 0.0},
+        {"half the least subnormal: a tie, to 0", kTiny, 0.5, 0.0, 0.0},
+        {"just over half the least subnormal", kTiny, 0.5 + 0x1p-53, -0.0, kTiny},
+        {"negative tie", kTiny, -0.5, 0.0, -0.0},
+        {"1.5 subnormal ulps: tie up", kTiny, 1.5, 0.0, 2 * kTiny},
+        {"2.5 subnormal ulps: tie down", kTiny, 2.5, 0.0, 2 * kTiny},
+        {"over a subnormal tie by the product's low bits", kTiny, 2.5 + 0x1p-51, 0.0, 3 * kTiny},
+        {"a subnormal tie made by c: 3.5 ulps to 4", 0x1.4p-536, 0x1p-537, kTiny, 4 * kTiny},
+        {"subnormal tie: 4.5 ulps to 4", 0x1.8p-540, 0x1p-534, 3 * kTiny, 4 * kTiny},
+        {"a tie below the least normal, up to it", kMin, 1.0 - 0x1p-53, 0.0, kMin},
+        {"the largest subnormal, exact", kMin, 1.0 - 0x1p-52, -0.0, kMin - kTiny},
+        {"exact", 1.5, 2.5, 0.25, 4.0},
+        {"1 + 2^-53 ties to 1", 1.0, 1.0, 0x1p-53, 1.0},
+        {"a tie up to even", 1.0 + 0x1p-52, 1.0, 0x1p-53, 1.0 + 0x1p-51},
+        {"a tie made by the product's low bits", 1.0 + 0x1p-30, 1.0 + 0x1p-30, 0x1p-53 - 0x1p-60,
+         1.0 + 0x1p-29},
+        // exact 2^60 + 2^8 + 2^7 - 2^-53: float128 rounds it onto the double midpoint, which
+        // would then round up to even
+        {"float128 tie on a double tie", 0x1.00000004p+7, 0x1.fffffff8p-1, 0x1.0000000000001p+60,
+         0x1.0000000000001p+60},
+        // a*b = 2^-1075 + 2^-1140: float128 drops the 2^-1140 and lands on a subnormal tie
+        {"float128 tie on a subnormal tie", 0x1.0008p-557, 0x1.fff0007ffc002p-519, 0x1p-1023,
+         0x1p-1023 + kTiny},
+        {"float128 tie on a negative subnormal tie", -0x1.0008p-557, 0x1.fff0007ffc002p-519,
+         -0x1p-1023, -0x1p-1023 - kTiny},
+        {"just over a tie by the product's low bits", 1.0 + 0x1p-30, 1.0 + 0x1p-30, 0x1p-53,
+         1.0 + 0x1p-29 + 0x1p-52},
+    };
+    for (const Case& c : cases) {
+        const double got = fmaOurs(c.a, c.b, c.c);
+        EXPECT_TRUE(same(got, c.want))
+            << c.why << ": fma(" << hex(c.a) << ", " << hex(c.b) << ", " << hex(c.c)
+            << ") = " << hex(got) << ", want " << hex(c.want);
+        EXPECT_TRUE(same(__real_fma(c.a, c.b, c.c), c.want)) << c.why << ": the hand value";
+    }
+}
+
+// Against the C library's exact fma: GeographicLib's arguments (unit-sized, often cancelling
+// the product), every exponent range, subnormal and overflowing results, and sums built to be
+// rounding midpoints or just off one, where a second rounding would show.
+TEST(MathFunctionsTest, FmaIsCorrectlyRounded) {
+    std::mt19937_64 random(20250301);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    auto binade = [&](int lo, int hi) {
+        const int e = lo + static_cast<int>(random() % static_cast<unsigned>(hi - lo + 1));
+        const double x = std::ldexp(1 + std::fabs(unit(random)), e);
+        return (random() & 1) ? -x : x;
+    };
+    auto odd = [&](int width) { return static_cast<double>((random() >> (64 - width)) | 1); };
+    struct Triple {
+        double a, b, c;
+    };
+    // The exact product a*b = hi + lo; c = h - lo, with h half an ulp of hi, puts the sum on the
+    // midpoint hi + h whenever c comes out exact, which the quad check below counts.
+    auto midpoint = [&](int loExp, int hiExp) {
+        const double a = binade(loExp, hiExp), b = binade(loExp, hiExp);
+        const double hi = a * b;
+        const double lo = static_cast<double>(static_cast<Quad>(a) * b - hi);
+        const double h = std::ldexp((random() & 1) ? 0.5 : -0.5, std::ilogb(hi) - 52);
+        return Triple{a, b, h - lo};
+    };
+    struct Kind {
+        const char* name;
+        std::function<Triple()> draw;
+        bool midpoints = false; // built to be: most draws must be
+    };
+    const Kind kinds[] = {
+        {"unit",
+         [&] {
+             return Triple{unit(random), unit(random), unit(random)};
+         }},
+        {"c = -round(a*b)",
+         [&] {
+             const double a = unit(random), b = unit(random);
+             return Triple{a, b, -(a * b)};
+         }},
+        {"c = -a*b (1 + tiny)",
+         [&] {
+             const double a = unit(random), b = unit(random);
+             const double tiny = std::ldexp(unit(random), -20 - static_cast<int>(random() % 40));
+             return Triple{a, b, -(a * b) * (1 + tiny)};
+         }},
+        {"tiny c",
+         [&] {
+             const double a = unit(random), b = unit(random);
+             const int shift = -53 - static_cast<int>(random() % 150);
+             return Triple{a, b, std::ldexp(a * b * unit(random), shift)};
+         }},
+        {"wide exponents",
+         [&] {
+             return Triple{binade(-600, 600), binade(-600, 600), binade(-1074, 1023)};
+         }},
+        {"extreme exponents",
+         [&] {
+             return Triple{binade(-1074, 1023), binade(-50, 50), binade(-1074, 1023)};
+         }},
+        {"subnormal results",
+         [&] {
+             const double a = binade(-570, -480), b = binade(-570, -480);
+             const double c = (random() & 1) ? -(a * b) : binade(-1074, -1020);
+             return Triple{a, b, c};
+         }},
+        {"near overflow",
+         [&] {
+             const double a = binade(500, 520), b = binade(500, 503);
+             const double c = (random() & 1) ? -(a * b) : binade(1000, 1023);
+             return Triple{a, b, c};
+         }},
+        {"any bits",
+         [&] {
+             return Triple{std::bit_cast<double>(random()), std::bit_cast<double>(random()),
+                           std::bit_cast<double>(random())};
+         }},
+        {"midpoints", [&] { return midpoint(-300, 300); }, true},
+        {"just off midpoints",
+         [&] {
+             Triple t = midpoint(-300, 300);
+             t.c = std::nextafter(t.c, (random() & 1) ? kInf : -kInf);
+             return t;
+         }},
+        {"subnormal midpoints",
+         [&] {
+             // an odd multiple of 2^-1075 plus a multiple of 2^-1074 stays a midpoint
+             const int x = -500 - static_cast<int>(random() % 60);
+             const double a = std::ldexp(odd(26), x), b = std::ldexp(odd(26), -1075 - x);
+             const double c = (random() & 1) ? 0.0 : std::ldexp(unit(random), -1030);
+             return Triple{(random() & 1) ? -a : a, b, c};
+         },
+         true},
+    };
+    for (const Kind& kind : kinds) {
+        int midpoints = 0;
+        const int n = 20000;
+        for (int i = 0; i < n; ++i) {
+            const Triple t = kind.draw();
+            expectFmaReference(kind.name, t.a, t.b, t.c);
+            if (onMidpoint(static_cast<Quad>(t.a) * t.b + t.c))
+                ++midpoints;
+        }
+        if (kind.midpoints) {
+            EXPECT_GT(midpoints, n / 2) << kind.name << ": the construction misses";
+        }
+    }
+}
+
+TEST(MathFunctionsTest, RandomArgumentsAreCorrectlyRounded) {
+    checkRandomArguments();
+}
+TEST(MathFunctionsTest, HardCasesAreCorrectlyRounded) {
+    checkHardCases();
+}
 
 // Under a 53-bit x87 precision, which some Windows threads start with, the long double
 // estimates are not trusted: every double function answers from its soft-float path alone.
 class X87Precision53 {
- public:
-  X87Precision53() {
-    __asm__ volatile("fnstcw %0" : "=m"(saved_));
-    const unsigned short cw = static_cast<unsigned short>((saved_ & ~0x300) | 0x200);
-    __asm__ volatile("fldcw %0" : : "m"(cw));
-  }
-  ~X87Precision53() { __asm__ volatile("fldcw %0" : : "m"(saved_)); }
-  X87Precision53(const X87Precision53&) = delete;
-  X87Precision53& operator=(const X87Precision53&) = delete;
+  public:
+    X87Precision53() {
+        __asm__ volatile("fnstcw %0" : "=m"(saved_));
+        const unsigned short cw = static_cast<unsigned short>((saved_ & ~0x300) | 0x200);
+        __asm__ volatile("fldcw %0" : : "m"(cw));
+    }
+    ~X87Precision53() { __asm__ volatile("fldcw %0" : : "m"(saved_)); }
+    X87Precision53(const X87Precision53&) = delete;
+    X87Precision53& operator=(const X87Precision53&) = delete;
 
- private:
-  unsigned short saved_;
+  private:
+    unsigned short saved_;
 };
 TEST(MathFunctionsTest, SoftFloatPathsAloneAreCorrectlyRounded) {
-  const X87Precision53 precision;
-  check_random_arguments();
-  check_hard_cases();
+    const X87Precision53 precision;
+    checkRandomArguments();
+    checkHardCases();
 }
 
 // The long double sin and cos serve the few hundred angles of a run: whole degrees and
 // latitudes, against libquadmath rounded to long double.
 TEST(MathFunctionsTest, LongDoubleSinAndCosAreCorrectlyRounded) {
-  std::vector<long double> xs;
-  for (int degrees = 0; degrees <= 360; ++degrees) xs.push_back(degrees * 0.017453292519943295769L);
-  std::mt19937_64 random(7);
-  std::uniform_real_distribution<double> latitude(-90, 90);
-  for (int i = 0; i < 400; ++i) xs.push_back(latitude(random) * 0.017453292519943295769L);
-  xs.insert(xs.end(), {1e-4000L, 0x1p100L, 1e4000L, -3.14159265358979323851L});
-  for (long double x : xs) {
-    const long double want_sin = static_cast<long double>(sinq(x));
-    const long double want_cos = static_cast<long double>(cosq(x));
-    long double s, c;
-    sincosl(opaque(x), &s, &c);
-    EXPECT_EQ(std::sin(opaque(x)), want_sin) << "sinl(" << hex(x) << ")";
-    EXPECT_EQ(std::cos(opaque(x)), want_cos) << "cosl(" << hex(x) << ")";
-    EXPECT_EQ(s, want_sin) << "sincosl(" << hex(x) << ")";
-    EXPECT_EQ(c, want_cos) << "sincosl(" << hex(x) << ")";
-  }
-  EXPECT_TRUE(std::signbit(std::sin(opaque(-0.0L))));
-  EXPECT_TRUE(std::isnan(std::cos(opaque(std::numeric_limits<long double>::infinity()))));
+    std::vector<long double> xs;
+    for (int degrees = 0; degrees <= 360; ++degrees)
+        xs.push_back(degrees * 0.017453292519943295769L);
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> latitude(-90, 90);
+    for (int i = 0; i < 400; ++i)
+        xs.push_back(latitude(random) * 0.017453292519943295769L);
+    xs.insert(xs.end(), {1e-4000L, 0x1p100L, 1e4000L, -3.14159265358979323851L});
+    for (long double x : xs) {
+        const long double wantSin = static_cast<long double>(sinq(x));
+        const long double wantCos = static_cast<long double>(cosq(x));
+        long double s, c;
+        sincosl(opaque(x), &s, &c);
+        EXPECT_EQ(std::sin(opaque(x)), wantSin) << "sinl(" << hex(x) << ")";
+        EXPECT_EQ(std::cos(opaque(x)), wantCos) << "cosl(" << hex(x) << ")";
+        EXPECT_EQ(s, wantSin) << "sincosl(" << hex(x) << ")";
+        EXPECT_EQ(c, wantCos) << "sincosl(" << hex(x) << ")";
+    }
+    EXPECT_TRUE(std::signbit(std::sin(opaque(-0.0L))));
+    EXPECT_TRUE(std::isnan(std::cos(opaque(std::numeric_limits<long double>::infinity()))));
 }
 
-}  // namespace
+} // namespace

@@ -83,11 +83,8 @@ class WindowsCliTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        if (!scratch_.empty()) {
-            std::error_code ignored;
-            fs::permissions(work_, fs::perms::owner_all, fs::perm_options::add, ignored);
-            fs::remove_all(scratch_, ignored);
-        }
+        if (!scratch_.empty())
+            fs::remove_all(scratch_);
     }
 
     RunSettings in(const fs::path& cwd) const {
@@ -117,7 +114,8 @@ TEST_F(WindowsCliTest, BackslashAndDrivePathsReachTheirFiles) {
         fs::path written;
     };
     const Case cases[] = {
-        {"relative_backslashes", "data\\cli_range.dat", "maps\\range.kml", work_ / "maps/range.kml"},
+        {"relative_backslashes", "data\\cli_range.dat", "maps\\range.kml",
+         work_ / "maps/range.kml"},
         {"drive_letter", windowsPath(work_ / "data/cli_range.dat"),
          windowsPath(work_ / "maps/drive.kml"), work_ / "maps/drive.kml"},
         {"drive_letter_forward_slashes", "Z:" + (work_ / "data/cli_range.dat").string(),
@@ -139,33 +137,62 @@ TEST_F(WindowsCliTest, BackslashAndDrivePathsReachTheirFiles) {
 TEST_F(WindowsCliTest, ExistingTargetIsReplaced) {
     const fs::path target = work_ / "range.kml";
     writeFile(target, "old content\r\n");
-    const auto r = run({"kml", "cli_range.dat", "--time", kFixedTime, "-o", windowsPath(target)},
-                       kData);
+    const auto r =
+        run({"kml", "cli_range.dat", "--time", kFixedTime, "-o", windowsPath(target)}, kData);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(readFile(target), readFile(kData / "cli_range.kml.golden"));
     EXPECT_EQ(namesIn(work_), std::set<std::string>{"range.kml"});
 }
 
-// Windows keeps a read-only file as it is: the user marked it so.
-TEST_F(WindowsCliTest, ReadOnlyTargetIsKeptWithTheSystemsReason) {
-    const fs::path target = work_ / "range.kml";
-    writeFile(target, "old content\r\n");
-    fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    const auto r = run({"kml", "cli_range.dat", "--time", kFixedTime, "-o", windowsPath(target)},
-                       kData);
-    EXPECT_EQ(r.exitCode, 1);
-    // The reason is the system's own sentence, in the user's language.
-    const std::string head = "rangeconv: " + windowsPath(target) + ": Cannot replace the file: ";
-    EXPECT_TRUE(r.err.starts_with(head) && r.err.size() > head.size() + 1 && r.err.ends_with("\n"))
-        << r.err;
-    EXPECT_EQ(readFile(target), "old content\r\n");
-    EXPECT_EQ(namesIn(work_), std::set<std::string>{"range.kml"});
+// What Windows will not replace stays as it was, and the message gives the system's reason.
+TEST_F(WindowsCliTest, TargetWindowsRefusesToReplaceIsKept) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::function<void(const fs::path&)> check;
+    };
+    const Case cases[] = {
+        // The user marked it so: Windows' read-only attribute, which Wine takes from the mode.
+        {"read_only_file",
+         [](const fs::path& target) {
+             writeFile(target, "old content\r\n");
+             fs::permissions(target, fs::perms::owner_read | fs::perms::group_read |
+                                         fs::perms::others_read);
+         },
+         [](const fs::path& target) { EXPECT_EQ(readFile(target), "old content\r\n"); }},
+        // MoveFileExW itself refuses.
+        {"folder",
+         [](const fs::path& target) {
+             fs::create_directory(target);
+             writeFile(target / "inside.txt", "kept\r\n");
+         },
+         [](const fs::path& target) { EXPECT_EQ(readFile(target / "inside.txt"), "kept\r\n"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(work_);
+        fs::create_directory(work_);
+        const fs::path target = work_ / "range.kml";
+        c.make(target);
+        const auto r =
+            run({"kml", "cli_range.dat", "--time", kFixedTime, "-o", windowsPath(target)}, kData);
+        EXPECT_EQ(r.exitCode, 1);
+        // The reason is the system's own sentence, in the user's language.
+        const std::string head =
+            "rangeconv: " + windowsPath(target) + ": Cannot replace the file: ";
+        EXPECT_TRUE(r.err.starts_with(head) && r.err.size() > head.size() + 1 &&
+                    r.err.ends_with("\n"))
+            << r.err;
+        c.check(target);
+        EXPECT_EQ(namesIn(work_), std::set<std::string>{"range.kml"});
+    }
 }
 
 TEST_F(WindowsCliTest, CyrillicNamesAreOpenedWrittenAndReportedInUtf8) {
-    const std::string input = "\xD1\x81\xD1\x82\xD0\xB0\xD0\xBD\xD1\x86\xD0\xB8\xD1\x8F.out"; // станция
-    const std::string output = "\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0.kml";                // карта
+    const std::string input =
+        "\xD1\x81\xD1\x82\xD0\xB0\xD0\xBD\xD1\x86\xD0\xB8\xD1\x8F.out";        // станция
+    const std::string output = "\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0.kml"; // карта
     fs::copy_file(kData / "cli_layers.out", work_ / input);
     const auto r = run({"layers", input, "-o", output}, work_);
     EXPECT_EQ(r.exitCode, 0);
@@ -201,15 +228,15 @@ TEST_F(WindowsCliTest, StandardStreamsCarryTheBytesUnchanged) {
     ASSERT_GE(input, 0);
     RunSettings settings = in(kData);
     settings.stdinFd = input;
-    const auto fromStdin = testing_support::runProgram(
-        binary_, {"out", "-", "--time", kFixedTime, "--lat", "48.5000", "--lon", "135.0", "--dir",
-                  "C:\\RadarBox\\Data"},
-        settings);
+    const auto fromStdin =
+        testing_support::runProgram(binary_,
+                                    {"out", "-", "--time", kFixedTime, "--lat", "48.5000", "--lon",
+                                     "135.0", "--dir", "C:\\RadarBox\\Data"},
+                                    settings);
     ::close(input);
-    const auto fromFile =
-        run({"out", "cli_range.dat", "--time", kFixedTime, "--lat", "48.5000", "--lon", "135.0",
-             "--dir", "C:\\RadarBox\\Data"},
-            kData);
+    const auto fromFile = run({"out", "cli_range.dat", "--time", kFixedTime, "--lat", "48.5000",
+                               "--lon", "135.0", "--dir", "C:\\RadarBox\\Data"},
+                              kData);
     EXPECT_EQ(fromStdin.exitCode, 0);
     EXPECT_EQ(fromStdin.out, fromFile.out);
 }
