@@ -1,9 +1,10 @@
 // The elementary functions the outputs depend on, computed by our own code so that every build
 // and every CPU returns the same bits: each result is the exact function value rounded to
 // nearest. A fast long double estimate with a proven error bound is kept when both ends of its
-// error interval round to the same double; otherwise a __float128 evaluation (IEEE soft-float
-// from libgcc, the same everywhere) with about 110 good bits decides. Linked in place of the
-// C library's functions by --wrap (portable/CMakeLists.txt).
+// error interval round to the same double (for the long double sin and cos, a two-part estimate
+// and the same long double); otherwise a __float128 evaluation (IEEE soft-float from libgcc, the
+// same everywhere) with about 110 good bits decides. Linked in place of the C library's
+// functions by --wrap (portable/CMakeLists.txt).
 
 #include <bit>
 #include <cstdint>
@@ -88,6 +89,12 @@ inline long double x87Ylog2xp1(long double y, long double x) {
 inline long double x87Sqrt(long double x) {
     __asm__("fsqrt" : "+t"(x));
     return x;
+}
+// FISTP: to the nearest integer in the fast paths' mode
+inline long long x87Round(long double v) {
+    long long n;
+    __asm__("fistpll %0" : "=m"(n) : "t"(v) : "st");
+    return n;
 }
 
 constexpr long double kLn2L = 0x2C5C85FDF473DE6Bp-62L;
@@ -895,6 +902,182 @@ SinCos sincosQ(long double x) {
 inline bool isFiniteLd(long double x) {
     return x == x && x - x == 0;
 }
+
+// pi/2 in 36 + 36 + 36 + 64 bits: n times each of the first three is exact for n < 2^28, and the
+// 172 bits keep even the smallest r of a long double argument accurate (the double path's 130
+// would not).
+constexpr long double kPio2X1 = 0xC90FDAA22p-35L;
+constexpr long double kPio2X2 = 0xB4611A626p-74L;
+constexpr long double kPio2X3 = 0xCC51701B8p-112L;
+constexpr long double kPio2X4 = 0xE68948127044533Ep-178L;
+constexpr long double kFastTrigLimitL = 0x1p28L;
+constexpr int kTrigSteps = 256; // table points i/256 for r in [0, pi/4]
+
+// s + err = a + b exactly, whichever is larger (Knuth)
+inline long double twoSum(long double a, long double b, long double& err) {
+    const long double s = a + b;
+    const long double bb = s - a;
+    err = (a - (s - bb)) + (b - bb);
+    return s;
+}
+// Veltkamp: the high 32 bits of v; v minus them fits in 32 bits too, so that Dekker's products
+// of such halves are exact
+inline long double highHalf(long double v) {
+    const long double t = v * 0x1.00000001p32L;
+    return t - (t - v);
+}
+// a * b = hi + the result exactly (Dekker), from the halves of a and b
+inline long double productError(double aHigh, double aLow, double bHigh, double bLow,
+                                long double hi) {
+    const long double ah = aHigh, al = aLow;
+    return (((ah * bHigh - hi) + ah * bLow) + al * bHigh) + al * bLow;
+}
+
+// sin and cos of i/256 from the float128 kernels (about 110 bits): the nearest long double as
+// its Veltkamp halves, and the rest. All fit in doubles, which the x87 loads cheaply.
+struct TrigPoint {
+    double sHigh, sLow, sRest, cHigh, cLow, cRest;
+};
+struct TrigTable {
+    TrigPoint at[kTrigSteps * 79 / 100 + 2]; // |r| < pi/4 + 2^-34 < 0.79
+    TrigTable() {
+        for (int i = 0; i < static_cast<int>(sizeof at / sizeof at[0]); ++i) {
+            const quad a = quad(i) / kTrigSteps;
+            const quad s = sinPolyQ(a), c = cosPolyQ(a);
+            const long double sh = static_cast<long double>(s), ch = static_cast<long double>(c);
+            TrigPoint& p = at[i];
+            p.sHigh = static_cast<double>(highHalf(sh));
+            p.sLow = static_cast<double>(sh - p.sHigh);
+            p.sRest = static_cast<double>(s - sh);
+            p.cHigh = static_cast<double>(highHalf(ch));
+            p.cLow = static_cast<double>(ch - p.cHigh);
+            p.cRest = static_cast<double>(c - ch);
+        }
+    }
+};
+// Built on the first fast call, so under the x87 mode that highHalf needs; function-local so
+// that callers' static initialisers may already use the functions.
+const TrigTable& trigTable() {
+    static const TrigTable t;
+    return t;
+}
+
+struct TwoPart {
+    long double hi, lo;
+};
+// What both kernels share, for r = i/256 + dh + dl. The x87 keeps what needs 64 bits; doubles,
+// cheap to spill and to load, hold dh's halves and the terms under 2^-39 of the value.
+struct TrigArgument {
+    const TrigPoint* p;
+    long double dh, d2, dlCube; // d2 = dh^2 rounded, dlCube = dl - dh^3/6
+    double dhHigh, dhLow, dhD, dlD, z2;
+    double sin5, cos4; // dh^5/120 - dh^7/5040, dh^4/24 - dh^6/720
+};
+inline TrigArgument trigArgument(long double u, long double dl) {
+    TrigArgument t;
+    t.p = &trigTable().at[x87Round(u * kTrigSteps)];
+    // a = i/256 without the integer's round trip; dh is exact: ulp(u) divides 2^-8, |dh| <= u
+    const long double a = (u + 0x1.8p55L) - 0x1.8p55L;
+    t.dh = u - a;
+    const long double high = highHalf(t.dh);
+    t.dhHigh = static_cast<double>(high);
+    t.dhLow = static_cast<double>(t.dh - high);
+    t.d2 = t.dh * t.dh;
+    t.dlCube = dl + t.d2 * t.dh * -invFactorial(3);
+    t.dhD = static_cast<double>(t.dh);
+    t.dlD = static_cast<double>(dl);
+    t.z2 = t.dhD * t.dhD;
+    const double z4 = t.z2 * t.z2;
+    constexpr double c4 = invFactorial(4), c5 = invFactorial(5), c6 = invFactorial(6),
+                     c7 = invFactorial(7);
+    t.sin5 = t.dhD * z4 * (c5 - t.z2 * c7);
+    t.cos4 = z4 * (c4 - t.z2 * c6);
+    return t;
+}
+// sin(a + d) = S cos d + C sin d: S + C dh exactly as hi + e + pl, then the terms by size
+inline TwoPart sinKernel(const TrigArgument& t) {
+    const TrigPoint& p = *t.p;
+    const double sD = p.sHigh + p.sLow, cD = p.cHigh + p.cLow;
+    const double small = p.sRest + p.cRest * t.dhD - p.sRest * t.z2 * 0.5 + cD * t.sin5 +
+                         sD * t.cos4 - t.dlD * (sD * t.dhD + cD * t.z2 * 0.5);
+    const long double ph = (static_cast<long double>(p.cHigh) + p.cLow) * t.dh;
+    const long double pl = productError(p.cHigh, p.cLow, t.dhHigh, t.dhLow, ph);
+    const long double sh = static_cast<long double>(p.sHigh) + p.sLow;
+    const long double hi = sh + ph; // |sh| > |ph| unless sh = 0: nothing lost
+    const long double e = ph - (hi - sh);
+    const long double ch = static_cast<long double>(p.cHigh) + p.cLow;
+    return {hi, (e + pl) + ((small + ch * t.dlCube) - sh * t.d2 * 0.5L)};
+}
+// cos(a + d) = C cos d - S sin d, likewise
+inline TwoPart cosKernel(const TrigArgument& t) {
+    const TrigPoint& p = *t.p;
+    const double sD = p.sHigh + p.sLow, cD = p.cHigh + p.cLow;
+    const double small = p.cRest - p.sRest * t.dhD - p.cRest * t.z2 * 0.5 - sD * t.sin5 +
+                         cD * t.cos4 - t.dlD * (cD * t.dhD - sD * t.z2 * 0.5);
+    const long double ph = (static_cast<long double>(p.sHigh) + p.sLow) * t.dh;
+    const long double pl = productError(p.sHigh, p.sLow, t.dhHigh, t.dhLow, ph);
+    const long double ch = static_cast<long double>(p.cHigh) + p.cLow;
+    const long double hi = ch - ph; // |ch| > 0.7 > |ph|
+    const long double e = (ch - hi) - ph;
+    const long double sh = static_cast<long double>(p.sHigh) + p.sLow;
+    return {hi, (e - pl) + ((small - sh * t.dlCube) - ch * t.d2 * 0.5L)};
+}
+// v.hi + v.lo is within 2^-78 |v.hi| + err of the value: equal roundings of the ends decide it,
+// whatever the binade
+inline bool certainLd(TwoPart v, double err, bool negate, long double& out) {
+    const long double e = (v.hi < 0 ? -v.hi : v.hi) * 0x1p-78L + err;
+    const long double a = v.hi + (v.lo - e);
+    const long double b = v.hi + (v.lo + e);
+    out = negate ? -a : a;
+    return a == b;
+}
+
+// sin and cos of ax = |x| in [2^-33, 2^28) under the x87's nearest extended mode, into either
+// pointer that is not null; false when a rounding is not certain.
+//
+// Reduction: n < 2^28. ax - n p1 is exact (both are multiples of ulp(ax), p1's last bit being
+// 2^-35, and the difference is under 1 <= 2^64 ulp(ax) for ax >= 1/2; below, n = 0), the next
+// two subtractions are TwoSums: rh + rl misses ax - n pi/2 by under 2^-125 |rh| + n 2^-176 (rl's
+// two roundings, n p4's, and pi/2 - p1 - p2 - p3 - p4 < 2^-179). |rl| <= 2^-63 |rh| + 2^-86.8,
+// and |r| > 2^-67.2 for every long double here (the continued fraction of pi/2).
+// Kernels: dh and the products by it are exact (Dekker), and so are the sums with the table's
+// high parts (Fast2Sum): only lo errs. Relative to the value, S d2/2 or C d2/2 is under 2^-18
+// (|S| <= 2 |sin r| for i >= 1, cos r > 0.707), C or S times dl + cube under 2^-19 and the
+// doubles' terms under 2^-39. Their roundings (four of 2^-64 at 2^-17.7, six in the cube, about
+// twenty of 2^-53 in the doubles), the truncations (d^8/8!, d^9/9!) and the dropped terms (dl dh^3,
+// dl^2, the table's rests times dl or the cube) stay under 2^-79.4 of the value. The ends' own
+// roundings add 2^-81.4, and the float128 path's error (about 2^-110) is allowed 2^-104: when
+// the rounding is certain here, that path rounds to the same long double.
+bool sincosFastLd(long double ax, bool negativeX, long double* sinOut, long double* cosOut) {
+    const long double quotient = ax * kTwoOverPiL;
+    const long long n = x87Round(quotient); // for the quadrant: k stays in the registers
+    const long double k = (quotient + 0x1.8p63L) - 0x1.8p63L;
+    long double l1, l2;
+    const long double h = twoSum(ax - k * kPio2X1, -(k * kPio2X2), l1);
+    const long double rh = twoSum(h, -(k * kPio2X3), l2);
+    const long double rl = (l1 + l2) - k * kPio2X4;
+    const bool negativeR = rh < 0;
+    const TrigArgument t = trigArgument(negativeR ? -rh : rh, negativeR ? -rl : rl);
+    const double reductionErr = static_cast<double>(n) * 0x1p-176;
+    const unsigned q = static_cast<unsigned>(n) & 3;
+    // odd quadrants swap the kernels; the signs come from x, r and the quadrant
+    const bool swapped = q & 1;
+    if (sinOut) {
+        const bool negative = negativeX != (swapped ? q == 3 : (q == 2) != negativeR);
+        if (!certainLd(swapped ? cosKernel(t) : sinKernel(t), reductionErr, negative, *sinOut))
+            return false;
+    }
+    if (cosOut) {
+        const bool negative = swapped ? (q == 1) != negativeR : q == 2;
+        if (!certainLd(swapped ? sinKernel(t) : cosKernel(t), reductionErr, negative, *cosOut))
+            return false;
+    }
+    return true;
+}
+
+// Below 2^-33, x^3/6 < 2^-67 |x| and x^2/2 < 2^-67: sin x rounds to x and cos x to 1, as the
+// float128 path's values (within 2^-104) do, the ulp under |x| being 2^-64 |x| or more.
+constexpr long double kTinyTrigL = 0x1p-33L;
 } // namespace
 
 extern "C" {
@@ -904,12 +1087,28 @@ long double __wrap_sinl(long double x) {
         return x - x;
     if (x == 0)
         return x;
+    if (x87NearestExtended()) {
+        const long double ax = x < 0 ? -x : x;
+        if (ax < kTinyTrigL)
+            return x;
+        long double s;
+        if (ax < kFastTrigLimitL && sincosFastLd(ax, x < 0, &s, nullptr))
+            return s;
+    }
     return static_cast<long double>(sincosQ(x).s);
 }
 
 long double __wrap_cosl(long double x) {
     if (!isFiniteLd(x))
         return x - x;
+    if (x87NearestExtended()) {
+        const long double ax = x < 0 ? -x : x;
+        if (ax < kTinyTrigL)
+            return 1;
+        long double c;
+        if (ax < kFastTrigLimitL && sincosFastLd(ax, false, nullptr, &c))
+            return c;
+    }
     return static_cast<long double>(sincosQ(x).c);
 }
 
@@ -917,6 +1116,16 @@ void __wrap_sincosl(long double x, long double* s, long double* c) {
     if (!isFiniteLd(x)) {
         *s = *c = x - x;
         return;
+    }
+    if (x87NearestExtended()) {
+        const long double ax = x < 0 ? -x : x;
+        if (ax < kTinyTrigL) {
+            *s = x;
+            *c = 1;
+            return;
+        }
+        if (ax < kFastTrigLimitL && sincosFastLd(ax, x < 0, s, c))
+            return;
     }
     const SinCos q = sincosQ(x);
     *s = x == 0 ? x : static_cast<long double>(q.s);

@@ -54,18 +54,6 @@ std::string readFile(const fs::path& path) {
     return text.str();
 }
 
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::set<std::string> namesIn(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 mode_t permissionsOf(const fs::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
@@ -107,7 +95,9 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 using Result = testing_support::ProgramRun;
+using testing_support::namesIn;
 using testing_support::RunSettings;
+using testing_support::writeBytes;
 
 class CliTest : public ::testing::Test {
   protected:
@@ -933,7 +923,7 @@ TEST_F(CliTest, ReplacedFileKeepsItsPermissions) {
         GTEST_SKIP() << "POSIX file modes: Windows files have none (its read-only attribute is "
                         "tested in windows_cli_test)";
     const fs::path target = work_ / "range.kml";
-    writeFile(target, "old content\n");
+    writeBytes(target, "old content\n");
     ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
     const Result r = run({"kml", "cli_range.dat", "--time", kFixedTime, "-o", target.string()});
     EXPECT_EQ(r.exitCode, 0);
@@ -983,7 +973,7 @@ TEST_F(CliTest, FailedConversionLeavesNoFile) {
 
 TEST_F(CliTest, FailedConversionKeepsTheExistingFile) {
     const fs::path target = work_ / "range.kml";
-    writeFile(target, "old content\r\n");
+    writeBytes(target, "old content\r\n");
     const Result r = run({"kml", "cli_bad_range.dat", "--time", kFixedTime, "-o", target.string()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "rangeconv: cli_bad_range.dat: '12 ' is not a valid integer value\n");
@@ -1006,7 +996,7 @@ TEST_F(CliTest, FullStandardOutputFails) {
     std::string bigRange;
     for (int k = 0; k < 20000; ++k)
         bigRange += std::to_string(100 + k % 200) + "\r\n";
-    writeFile(work_ / "big.dat", bigRange);
+    writeBytes(work_ / "big.dat", bigRange);
 
     const std::vector<std::vector<std::string>> runs = {
         {"kml", (kData / "cli_range.dat").string()},
@@ -1533,7 +1523,7 @@ TEST_F(CliTest, BrokenOutlineFailsWithoutADocument) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string name = std::string(c.name) + ".json";
-        writeFile(inputs / name, c.bytes);
+        writeBytes(inputs / name, c.bytes);
         std::vector<std::string> args = {c.command, name};
         // The station that every map but heywhatsthat's needs, so that only the file is wrong.
         if (std::string_view(c.command) != "layers")
@@ -1764,7 +1754,7 @@ TEST_F(CliTest, StoppedConverterLeavesTheOldFileAndNoTemporaryFile) {
         fs::remove_all(work_);
         fs::create_directory(work_);
         const fs::path target = work_ / "range.kml";
-        writeFile(target, "old content\r\n");
+        writeBytes(target, "old content\r\n");
         // A FIFO holds the converter in the middle of its input for as long as the test wants.
         const fs::path fifo = scratch_ / "input.dat";
         fs::remove(fifo);

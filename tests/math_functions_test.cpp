@@ -620,4 +620,207 @@ TEST(MathFunctionsTest, LongDoubleSinAndCosAreCorrectlyRounded) {
     EXPECT_TRUE(std::isnan(std::cos(opaque(std::numeric_limits<long double>::infinity()))));
 }
 
+constexpr long double kDegree = 0.017453292519943295769L;
+
+// x and -x through sinl, cosl and sincosl against libquadmath at x rounded to long double; the
+// values at -x follow from the functions' symmetry.
+struct LongDoubleCase {
+    const char* kind;
+    long double x;
+};
+void expectLongDoubleReference(const LongDoubleCase& c) {
+    const long double wantSin = static_cast<long double>(sinq(c.x));
+    const long double wantCos = static_cast<long double>(cosq(c.x));
+    for (const bool negative : {false, true}) {
+        // negation, not a product: exact under any x87 precision
+        const long double x = negative ? -c.x : c.x;
+        const long double ws = negative ? -wantSin : wantSin;
+        long double s, co;
+        sincosl(opaque(x), &s, &co);
+        const long double got[] = {std::sin(opaque(x)), std::cos(opaque(x)), s, co};
+        const long double want[] = {ws, wantCos, ws, wantCos};
+        const char* names[] = {"sinl", "cosl", "sincosl.sin", "sincosl.cos"};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_TRUE(got[i] == want[i]) << c.kind << ": " << names[i] << "(" << hex(x)
+                                           << ") = " << hex(got[i]) << ", want " << hex(want[i]);
+        }
+    }
+}
+
+// How far v lies from the nearest midpoint between long doubles, in units of their gap.
+double midpointDistance(Quad v) {
+    const long double near = static_cast<long double>(v);
+    if (v == near)
+        return 0.5;
+    const long double other = std::nextafterl(near, v > near ? HUGE_VALL : -HUGE_VALL);
+    const Quad mid = (static_cast<Quad>(near) + other) / 2;
+    return static_cast<double>(fabsq(v - mid) / fabsq(static_cast<Quad>(other) - near));
+}
+
+// Arguments whose sine or cosine lies within 2^-20 ulp of a rounding midpoint, found by search
+// against libquadmath: there an estimate rounded without a sound error bound goes wrong. The
+// first are whole degrees k pi/180.
+struct HardDegree {
+    const char* function;
+    std::int32_t k;
+};
+const HardDegree kHardDegrees[] = {
+    {"sin", 1095798058}, {"sin", 1518939837}, {"sin", 1237984763}, {"sin", 620649878},
+    {"sin", 589759868},  {"sin", 322417218},  {"sin", 62397818},   {"sin", 408662125},
+    {"sin", 25800770},   {"sin", 127124729},  {"sin", 15063036},   {"cos", 279322783},
+    {"cos", 1080862593}, {"cos", 254694241},  {"cos", 93783571},   {"cos", 473850991},
+    {"cos", 1866508827}, {"cos", 747641615},  {"cos", 2142775962}, {"cos", 81377054},
+    {"cos", 84932318},   {"cos", 47210477},   {"cos", 3147065},
+};
+struct HardArgument {
+    const char* function;
+    long double x;
+};
+// the last eight: values just under 1/2, where the ulp below the binade halves
+const HardArgument kHardArguments[] = {
+    {"sin", 0xf.45bb58a91b2f328p-18L}, {"sin", 0x8.52017e6570bc5a7p-33L},
+    {"sin", 0xc.24e37b66528a9d7p-30L}, {"sin", 0xc.9fde89b22b88999p-28L},
+    {"sin", 0xb.59452719d63332fp+20L}, {"sin", 0xd.60e5d349962712ep+22L},
+    {"sin", 0xd.31ec0ec315c273p+2L},   {"sin", 0x8.5ff05cf42746e6p+17L},
+    {"cos", 0xa.d80d38d61253bd7p+0L},  {"cos", 0x8.af68aa506b9f0e3p-11L},
+    {"cos", 0xb.3f5eec4542dfff7p+22L}, {"cos", 0xb.c0415f55e9362c7p+0L},
+    {"cos", 0xa.377d244b64f75d8p-18L}, {"cos", 0xe.22b073b395f8ba1p-30L},
+    {"cos", 0xf.ffffffaaa63c7e8p-36L}, {"cos", 0xe.4c0da829f1109bp+5L},
+    {"cos", 0x8.60a91c16ba1fa05p-3L},  {"cos", 0x8.60a91c16c934029p-3L},
+    {"cos", 0x8.60a91c16c6e7959p-3L},  {"cos", 0x8.60a91c16c537802p-3L},
+    {"sin", 0x8.60a91c16b06e9d3p-4L},  {"sin", 0x8.60a91c16b89db87p-4L},
+    {"sin", 0x8.60a91c16b69b2dfp-4L},  {"sin", 0x8.60a91c16b40ec48p-4L},
+};
+
+// Whole-degree angles as the projection makes them, k pi/180 for any 32-bit k; every stride-th.
+std::vector<LongDoubleCase> wholeDegreeCases(int stride) {
+    std::vector<LongDoubleCase> cases;
+    for (std::int32_t k = 0; k <= 100000; k += stride)
+        cases.push_back({"degrees", k * kDegree});
+    std::mt19937_64 random(20250611);
+    for (int i = 0; i < 40000 / stride; ++i) {
+        const auto k = static_cast<std::int32_t>(random() % 2147483647);
+        cases.push_back({"degrees up to 2^31", k * kDegree});
+    }
+    // near multiples of pi/2, off by kDegree's own error times k
+    for (int i = 0; i < 20000 / stride; ++i) {
+        const auto k = static_cast<std::int32_t>(90 * (random() % (2147483647 / 90)));
+        cases.push_back({"degrees, multiples of 90", k * kDegree});
+    }
+    for (std::int32_t k = 2147483647; k > 2147483647 - 100; k -= stride)
+        cases.push_back({"degrees below 2^31", k * kDegree});
+    for (const HardDegree& h : kHardDegrees)
+        cases.push_back({"degrees near a midpoint", h.k * kDegree});
+    return cases;
+}
+
+// Latitudes, any long double, and the arguments where the reduction, the table or the rounding
+// meet an edge.
+std::vector<LongDoubleCase> anyArgumentCases(int stride) {
+    std::vector<LongDoubleCase> cases;
+    std::mt19937_64 random(20250612);
+    std::uniform_real_distribution<double> latitude(-90, 90);
+    for (int i = 0; i < 20000 / stride; ++i)
+        cases.push_back({"latitudes", latitude(random) * kDegree});
+    // all 64 bits random; beyond 2^28 the float128 path answers alone
+    for (int i = 0; i < 60000 / stride; ++i) {
+        const int e = static_cast<int>(random() % 81) - 40;
+        const auto m = static_cast<long double>(random() | (1ULL << 63));
+        cases.push_back({"binades", std::ldexp(m, e - 63)});
+    }
+    auto neighbours = [&](const char* kind, long double x, int n) {
+        long double down = x, up = x;
+        cases.push_back({kind, x});
+        for (int i = 0; i < n; ++i) {
+            down = std::nextafterl(down, 0.0L);
+            up = std::nextafterl(up, HUGE_VALL);
+            cases.push_back({kind, down});
+            cases.push_back({kind, up});
+        }
+    };
+    // the edges of the tiny and the fast range; powers of two, whose sines drop a binade
+    neighbours("edges", 0x1p-33L, 3);
+    neighbours("edges", 0x1p-32L, 3);
+    neighbours("edges", 0x1p28L, 3);
+    for (int e = -40; e <= 30; ++e)
+        neighbours("powers of two", std::ldexp(1.0L, e), 1);
+    const Quad pi = acosq(-1);
+    // the nearest long doubles to j pi/4 and their neighbours: r near 0 or near pi/4
+    for (int i = 0; i < 4000 / stride; ++i) {
+        const std::uint64_t j = i < 1000 ? i + 1 : 1 + random() % 341000000;
+        neighbours("near j pi/4", static_cast<long double>(pi / 4 * j), 3);
+    }
+    // results near +-1/2: the binade edge, with the ulp below it half the ulp above
+    for (int j : {1, 2, 4, 5, 7, 8, 10, 11})
+        neighbours("near j pi/6", static_cast<long double>(pi / 6 * j), 8);
+    // the table's points and the edges between them, at quadrants of several sizes
+    for (int n : {0, 1, 2, 3, 1000, 12345677, 170000000})
+        for (int t = 0; t <= 202; ++t) {
+            neighbours("table points", static_cast<long double>(pi / 2 * n + Quad(t) / 256), 1);
+            neighbours("table edges", static_cast<long double>(pi / 2 * n + Quad(2 * t + 1) / 512),
+                       1);
+        }
+    for (const HardArgument& h : kHardArguments)
+        cases.push_back({"near a midpoint", h.x});
+    return cases;
+}
+
+TEST(MathFunctionsTest, LongDoubleSinAndCosOfWholeDegreesAreCorrectlyRounded) {
+    for (const LongDoubleCase& c : wholeDegreeCases(1))
+        expectLongDoubleReference(c);
+}
+TEST(MathFunctionsTest, LongDoubleSinAndCosOfAnyArgumentAreCorrectlyRounded) {
+    for (const LongDoubleCase& c : anyArgumentCases(1))
+        expectLongDoubleReference(c);
+}
+
+// The hard cases above must stay hard, and libquadmath's 113 bits must still decide them.
+TEST(MathFunctionsTest, LongDoubleHardCasesLieNearMidpoints) {
+    auto check = [](const char* function, long double x) {
+        const Quad v = std::string(function) == "sin" ? sinq(x) : cosq(x);
+        const double d = midpointDistance(v);
+        EXPECT_LT(d, 0x1p-20) << function << "(" << hex(x) << "): not near a midpoint";
+        EXPECT_GT(d, 0x1p-44) << function << "(" << hex(x) << "): too near for the reference";
+    };
+    for (const HardDegree& h : kHardDegrees)
+        check(h.function, h.k * kDegree);
+    for (const HardArgument& h : kHardArguments)
+        check(h.function, h.x);
+}
+
+TEST(MathFunctionsTest, LongDoubleSpecialValuesFollowAnnexF) {
+    const long double inf = std::numeric_limits<long double>::infinity();
+    const long double tiny = std::numeric_limits<long double>::denorm_min();
+    struct Case {
+        long double x, wantSin, wantCos;
+    };
+    const Case cases[] = {
+        {0.0L, 0.0L, 1.0L},   {-0.0L, -0.0L, 1.0L},       {tiny, tiny, 1.0L},
+        {-tiny, -tiny, 1.0L}, {0x1p-40L, 0x1p-40L, 1.0L}, {-0x1p-34L, -0x1p-34L, 1.0L},
+        {inf, NAN, NAN},      {-inf, NAN, NAN},           {NAN, NAN, NAN},
+    };
+    auto same = [](long double a, long double b) {
+        return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
+    };
+    for (const Case& c : cases) {
+        long double s, co;
+        sincosl(opaque(c.x), &s, &co);
+        EXPECT_TRUE(same(std::sin(opaque(c.x)), c.wantSin)) << "sinl(" << hex(c.x) << ")";
+        EXPECT_TRUE(same(std::cos(opaque(c.x)), c.wantCos)) << "cosl(" << hex(c.x) << ")";
+        EXPECT_TRUE(same(s, c.wantSin)) << "sincosl(" << hex(c.x) << ").sin";
+        EXPECT_TRUE(same(co, c.wantCos)) << "sincosl(" << hex(c.x) << ").cos";
+    }
+}
+
+// Under a 53-bit x87 precision the long double estimates are not trusted either: the float128
+// path answers alone, for a sample of the same arguments (made before the switch).
+TEST(MathFunctionsTest, LongDoubleSoftFloatPathAloneIsCorrectlyRounded) {
+    std::vector<LongDoubleCase> cases = wholeDegreeCases(16);
+    const std::vector<LongDoubleCase> more = anyArgumentCases(16);
+    cases.insert(cases.end(), more.begin(), more.end());
+    const X87Precision53 precision;
+    for (const LongDoubleCase& c : cases)
+        expectLongDoubleReference(c);
+}
+
 } // namespace

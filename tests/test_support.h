@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,12 @@ using Lines = std::vector<std::string>;
 
 /// The whole file as bytes; a missing file fails the current test.
 std::string readBytes(const std::string& path);
+
+/// Writes bytes to the file, replacing what it held.
+void writeBytes(const std::filesystem::path& path, const std::string& bytes);
+
+/// The names of the entries in a folder.
+std::set<std::string> namesIn(const std::filesystem::path& folder);
 
 /// Output text cut into its lines; a last line without CR LF fails the current test.
 Lines splitLines(const std::string& text);

@@ -26,29 +26,13 @@ namespace rangeconv {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::namesIn;
+using testing_support::readBytes;
 using testing_support::RunSettings;
+using testing_support::writeBytes;
 
 const fs::path kData = RANGECONV_TEST_DATA;
 constexpr const char* kFixedTime = "2013-06-21T14:05:33";
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::set<std::string> namesIn(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
 
 // How a Windows program names a file of the Unix side: Wine's drive Z: is the root.
 std::string windowsPath(const fs::path& path) {
@@ -128,7 +112,7 @@ TEST_F(WindowsCliTest, BackslashAndDrivePathsReachTheirFiles) {
         const auto r = run({"kml", c.input, "--time", kFixedTime, "-o", c.output}, work_);
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(readFile(c.written), readFile(kData / "cli_range.kml.golden"));
+        EXPECT_EQ(readBytes(c.written), readBytes(kData / "cli_range.kml.golden"));
     }
     EXPECT_EQ(namesIn(work_ / "maps"),
               (std::set<std::string>{"range.kml", "drive.kml", "forward.kml", "relative.kml"}));
@@ -136,12 +120,12 @@ TEST_F(WindowsCliTest, BackslashAndDrivePathsReachTheirFiles) {
 
 TEST_F(WindowsCliTest, ExistingTargetIsReplaced) {
     const fs::path target = work_ / "range.kml";
-    writeFile(target, "old content\r\n");
+    writeBytes(target, "old content\r\n");
     const auto r =
         run({"kml", "cli_range.dat", "--time", kFixedTime, "-o", windowsPath(target)}, kData);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(readFile(target), readFile(kData / "cli_range.kml.golden"));
+    EXPECT_EQ(readBytes(target), readBytes(kData / "cli_range.kml.golden"));
     EXPECT_EQ(namesIn(work_), std::set<std::string>{"range.kml"});
 }
 
@@ -156,18 +140,18 @@ TEST_F(WindowsCliTest, TargetWindowsRefusesToReplaceIsKept) {
         // The user marked it so: Windows' read-only attribute, which Wine takes from the mode.
         {"read_only_file",
          [](const fs::path& target) {
-             writeFile(target, "old content\r\n");
+             writeBytes(target, "old content\r\n");
              fs::permissions(target, fs::perms::owner_read | fs::perms::group_read |
                                          fs::perms::others_read);
          },
-         [](const fs::path& target) { EXPECT_EQ(readFile(target), "old content\r\n"); }},
+         [](const fs::path& target) { EXPECT_EQ(readBytes(target), "old content\r\n"); }},
         // MoveFileExW itself refuses.
         {"folder",
          [](const fs::path& target) {
              fs::create_directory(target);
-             writeFile(target / "inside.txt", "kept\r\n");
+             writeBytes(target / "inside.txt", "kept\r\n");
          },
-         [](const fs::path& target) { EXPECT_EQ(readFile(target / "inside.txt"), "kept\r\n"); }},
+         [](const fs::path& target) { EXPECT_EQ(readBytes(target / "inside.txt"), "kept\r\n"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,7 +185,7 @@ TEST_F(WindowsCliTest, CyrillicNamesAreOpenedWrittenAndReportedInUtf8) {
                          ": Not FOUND ANGLE Data! Need:3 Readed:5 in Line:14 : "
                          "{ trk=005 d=225.0 }\n");
     // The document's own text is Windows-1252, as on Linux, which has no Cyrillic letters.
-    const std::string document = readFile(work_ / output);
+    const std::string document = readBytes(work_ / output);
     EXPECT_NE(document.find("\t<name>OUT Diagram - ???????.kml</name>\r\n"), std::string::npos)
         << document.substr(0, 400);
 
@@ -216,7 +200,7 @@ TEST_F(WindowsCliTest, CyrillicNamesAreOpenedWrittenAndReportedInUtf8) {
 TEST_F(WindowsCliTest, StandardStreamsCarryTheBytesUnchanged) {
     const auto toStdout = run({"kml", "cli_range.dat", "--time", kFixedTime}, kData);
     EXPECT_EQ(toStdout.exitCode, 0);
-    EXPECT_EQ(toStdout.out, readFile(kData / "cli_range.kml.golden"));
+    EXPECT_EQ(toStdout.out, readBytes(kData / "cli_range.kml.golden"));
     EXPECT_EQ(toStdout.out.find("\r\r\n"), std::string::npos);
 
     const auto usage = run({"kml"}, kData);
@@ -245,7 +229,7 @@ TEST_F(WindowsCliTest, StandardStreamsCarryTheBytesUnchanged) {
 // temporary file before the program ends.
 TEST_F(WindowsCliTest, CtrlCLeavesTheOldFileAndNoTemporaryFile) {
     const fs::path target = work_ / "range.kml";
-    writeFile(target, "old content\r\n");
+    writeBytes(target, "old content\r\n");
     // A pipe that the test keeps open holds the converter in the middle of its input (Wine
     // reads a FIFO without waiting for its writer).
     int input[2] = {-1, -1};
@@ -275,7 +259,7 @@ TEST_F(WindowsCliTest, CtrlCLeavesTheOldFileAndNoTemporaryFile) {
         }
     } reaper{pid, reaped, input[1]};
 
-    const std::string lines = readFile(kData / "cli_range.dat");
+    const std::string lines = readBytes(kData / "cli_range.dat");
     const std::string half = lines.substr(0, lines.size() / 2);
     EXPECT_EQ(::write(input[1], half.data(), half.size()), static_cast<ssize_t>(half.size()));
     EXPECT_TRUE(pollUntil(
@@ -287,7 +271,7 @@ TEST_F(WindowsCliTest, CtrlCLeavesTheOldFileAndNoTemporaryFile) {
         },
         std::chrono::seconds(30)))
         << "no temporary file beside the target";
-    ASSERT_FALSE(ended()) << "the converter ended early: " << readFile(scratch_ / "stderr");
+    ASSERT_FALSE(ended()) << "the converter ended early: " << readBytes(scratch_ / "stderr");
 
     // Wine turns SIGINT into the console's Ctrl-C event.
     EXPECT_EQ(::kill(pid, SIGINT), 0);
@@ -295,7 +279,7 @@ TEST_F(WindowsCliTest, CtrlCLeavesTheOldFileAndNoTemporaryFile) {
     // STATUS_CONTROL_C_EXIT, of which a Unix parent sees the low byte.
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0x3A) << "wait status " << status;
     EXPECT_EQ(namesIn(work_), std::set<std::string>{"range.kml"});
-    EXPECT_EQ(readFile(target), "old content\r\n");
+    EXPECT_EQ(readBytes(target), "old content\r\n");
 }
 
 } // namespace
