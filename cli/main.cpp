@@ -21,6 +21,9 @@
 #include "coverage/writer_text.h"
 #include "portable/console.h"
 #include "portable/files.h"
+#include "survey/live_feed.h"
+#include "survey/log_survey.h"
+#include "survey/survey_command.h"
 
 #include <array>
 #include <cerrno>
@@ -223,6 +226,8 @@ void writeDocument(const Options& options, const HomePosition& home, OutputText&
     case Command::Stats:
         writeMap(options, home, out);
         break;
+    case Command::Survey:
+        throw std::logic_error("the survey writes its documents itself");
     }
 }
 
@@ -248,6 +253,61 @@ void convert(const Options& options, const HomePosition& home) {
     }
 }
 
+// The survey writes its whole document at once, each time it has one: a live survey with
+// --every replaces the file again and again, each time completely.
+void publishDocument(const Options& options, const std::string& document) {
+    if (!options.outputPath) {
+        printText(document);
+        return;
+    }
+    ReplacementFile file(*options.outputPath);
+    errno = 0;
+    if (std::fwrite(document.data(), 1, document.size(), file.stream()) != document.size())
+        throw WriteError(file.target(),
+                         "Cannot write: " + portable::errorText(errno ? errno : EIO));
+    file.commit();
+}
+
+void surveyCommand(const Options& options, const HomePosition& home) {
+    survey::SurveyJob job;
+    job.inputs = options.inputs;
+    job.live = options.connect;
+    job.duration = options.duration;
+    job.every = options.every;
+    // Back from the core's encoding: the survey takes the texts as typed.
+    job.latText = cp1252ToUtf8(options.latText);
+    job.lonText = cp1252ToUtf8(options.lonText);
+    job.station = coverage::Station{home.lat, home.lon};
+    job.maxRangeNm = options.maxRangeNm;
+    job.confirm = options.confirm;
+    job.threads = options.threads;
+    job.mergePath = options.mergePath;
+    job.as = options.surveyAs;
+    job.layers = options.layers;
+    job.layersGiven = options.layersGiven;
+    job.airport = options.airportUtf8;
+    job.includeHome = options.includeHome;
+    job.clock = clockFor(options);
+    job.outputPath = options.outputPath;
+    job.quiet = options.quiet;
+    // A folder that cannot take the file should stop a day of listening before it begins,
+    // not after: a temporary file beside the target, made and removed.
+    if (options.outputPath)
+        ReplacementFile probe(*options.outputPath);
+    survey::runSurvey(
+        job, [&options](const std::string& document) { publishDocument(options, document); });
+}
+
+// The survey's station has no default, and no file to take one from.
+HomePosition surveyStation(const Options& options) {
+    const HomePosition home{parseDecimal(options.latText), parseDecimal(options.lonText)};
+    if (!(home.lat >= -90 && home.lat <= 90))
+        throw StationError("the station's latitude " + Num(home.lat) + " is outside [-90, 90]");
+    if (!(home.lon >= -180 && home.lon <= 180))
+        throw StationError("the station's longitude " + Num(home.lon) + " is outside [-180, 180]");
+    return home;
+}
+
 } // namespace
 } // namespace rangeconv
 
@@ -269,6 +329,11 @@ int main(int argc, char** argv) {
             }
             // Both are parsed for every classic command, so a bad one stops it before any
             // output; the maps have a station only where it is given.
+            if (options.command == Command::Survey) {
+                // Every message of a survey names its file itself.
+                surveyCommand(options, surveyStation(options));
+                return 0;
+            }
             HomePosition home;
             if (!isMap(options.command))
                 home = HomePosition{parseDecimal(options.latText), parseDecimal(options.lonText)};
@@ -283,6 +348,10 @@ int main(int argc, char** argv) {
         } catch (const StationError& e) {
             reportUsageError(e.what());
             return 2;
+        } catch (const survey::SurveyInputError& e) {
+            report(std::nullopt, e.what());
+        } catch (const survey::HostNotFound& e) {
+            report(std::nullopt, e.what());
         } catch (const coverage::FormatError& e) {
             report(inputName, e.what());
         } catch (const std::invalid_argument& e) {

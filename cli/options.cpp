@@ -1,8 +1,13 @@
 #include "cli/options.h"
 
+#include "conversion/errors.h"
+#include "conversion/input_file.h"
 #include "conversion/layered_outline_reader.h"
+#include "conversion/number_text.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace rangeconv {
 
@@ -20,7 +25,13 @@ constexpr std::string_view kSynopsis =
     "       rangeconv svg     INPUT     [--lat TEXT --lon TEXT] [--layers LIST] [--projection P]"
     " [--time T] [-o FILE]\n"
     "       rangeconv stats   INPUT     [--lat TEXT --lon TEXT] [--layers LIST] [--projection P]"
-    " [--json] [-o FILE]\n";
+    " [--json] [-o FILE]\n"
+    "       rangeconv survey  LOG...    --lat TEXT --lon TEXT [--merge FILE] [--as KIND]"
+    " [--threads N]\n"
+    "                         [--max-range NM] [--no-confirm] [--quiet] [--layers LIST]\n"
+    "                         [--airport TEXT] [--no-home] [--time T] [-o FILE]\n"
+    "       rangeconv survey  --connect HOST[:PORT] --lat TEXT --lon TEXT [--duration SPAN]\n"
+    "                         [--every SPAN] and the options above\n";
 
 constexpr std::string_view kDetails =
     "\n"
@@ -30,11 +41,20 @@ constexpr std::string_view kDetails =
     "geojson any input to GeoJSON, one polygon per layer and the station\n"
     "svg     any input to the range diagram, a polar picture around the station\n"
     "stats   any input to numbers per layer: bearings with data, ranges, area\n"
+    "survey  SBS BaseStation position reports to the station's own coverage per altitude band\n"
     "\n"
     "OUT_FILE and INPUT may also be a readsb outline.json, a Virtual Radar Server polar plot\n"
     "or a heywhatsthat upintheair.json, recognised by what they hold; INPUT may be a range\n"
     "file too. geojson, svg and stats need the station: --lat and --lon, unless the input\n"
     "names it (heywhatsthat).\n"
+    "\n"
+    "survey reads the SBS BaseStation lines that decoders log and serve on port 30003: LOG\n"
+    "files, plain or gzip, in order, or the live stream of --connect until --duration has\n"
+    "passed or it is stopped (Ctrl-C, SIGTERM: the result is written first). It needs the\n"
+    "station, --lat and --lon. Per bearing and altitude band it keeps the farthest position,\n"
+    "and writes them as a layered outline (--as out), or what range, kml (as layers),\n"
+    "geojson, svg or stats make of that. A progress line (on a terminal) and a summary go to\n"
+    "standard error.\n"
     "\n"
     "  --lat TEXT      home latitude, \".\" as decimal separator (default 48.49279513007906)\n"
     "  --lon TEXT      home longitude (default 135.06449582576704)\n"
@@ -47,12 +67,22 @@ constexpr std::string_view kDetails =
     "  --projection P  how a range file's distances become positions: flat, the classic\n"
     "                  offset, or geodesic, on the WGS-84 ellipsoid (default flat)\n"
     "  --json          stats as JSON instead of a table\n"
+    "  --connect HOST  survey the live stream at HOST or HOST:PORT (default port 30003)\n"
+    "  --duration SPAN stop the live survey after SPAN: 90s, 15m, 24h, 7d (default: when\n"
+    "                  stopped)\n"
+    "  --every SPAN    also write the -o file every SPAN while the live survey runs\n"
+    "  --merge FILE    an earlier result (or any outline) whose points compete with the new ones\n"
+    "  --as KIND       what survey writes: out, range, kml, geojson, svg or stats (default out)\n"
+    "  --threads N     threads that read the logs (default: every core)\n"
+    "  --max-range NM  positions farther from the station never count (default 500)\n"
+    "  --no-confirm    count every report, also those no other report of the aircraft confirms\n"
+    "  --quiet         no progress line and no summary\n"
     "  -o FILE         write FILE, replaced only when the conversion succeeds\n"
     "                  (default, and for \"-\": standard output)\n"
     "  -h, --help      show this help\n"
     "  --version       show the program's name and version\n"
     "\n"
-    "A RANGE_FILE, OUT_FILE or INPUT of \"-\" is standard input.\n"
+    "A RANGE_FILE, OUT_FILE, INPUT or LOG of \"-\" is standard input.\n"
     "The outline is written in Windows-1252, everything else in UTF-8; lines end in CR LF.\n"
     "Exit status: 0 done, 1 conversion failed, 2 usage error.\n";
 
@@ -63,9 +93,10 @@ enum Allowed : unsigned {
     InGeoJson = 8,
     InSvg = 16,
     InStats = 32,
+    InSurvey = 64,
     InClassic = InKml | InOutline | InLayers,
     InMaps = InGeoJson | InSvg | InStats,
-    InAll = InClassic | InMaps,
+    InAll = InClassic | InMaps | InSurvey,
 };
 
 struct OptionSpec {
@@ -77,14 +108,23 @@ struct OptionSpec {
 constexpr OptionSpec kOptions[] = {
     {"--lat", true, InAll},
     {"--lon", true, InAll},
-    {"--no-home", false, InClassic},
+    {"--no-home", false, InClassic | InSurvey},
     {"--dir", true, InOutline},
-    {"--time", true, InKml | InOutline | InSvg},
-    {"--layers", true, InLayers | InMaps},
-    {"--airport", true, InLayers | InGeoJson},
+    {"--time", true, InKml | InOutline | InSvg | InSurvey},
+    {"--layers", true, InLayers | InMaps | InSurvey},
+    {"--airport", true, InLayers | InGeoJson | InSurvey},
     {"--projection", true, InKml | InOutline | InMaps},
     {"--json", false, InStats},
     {"-o", true, InAll},
+    {"--connect", true, InSurvey},
+    {"--duration", true, InSurvey},
+    {"--every", true, InSurvey},
+    {"--merge", true, InSurvey},
+    {"--as", true, InSurvey},
+    {"--threads", true, InSurvey},
+    {"--max-range", true, InSurvey},
+    {"--no-confirm", false, InSurvey},
+    {"--quiet", false, InSurvey},
 };
 
 [[noreturn]] void fail(const std::string& message) {
@@ -116,6 +156,8 @@ unsigned allowedBit(Command c) {
         return InSvg;
     case Command::Stats:
         return InStats;
+    case Command::Survey:
+        return InSurvey;
     }
     return 0;
 }
@@ -133,6 +175,8 @@ Command parseCommand(std::string_view word) {
         return Command::Svg;
     if (word == "stats")
         return Command::Stats;
+    if (word == "survey")
+        return Command::Survey;
     fail("unknown command " + quoted(word));
 }
 
@@ -170,6 +214,50 @@ int daysInMonth(int year, int month) {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+survey::SurveyDocument parseSurveyOutput(std::string_view value) {
+    using survey::SurveyDocument;
+    static constexpr std::pair<std::string_view, SurveyDocument> kKinds[] = {
+        {"out", SurveyDocument::Outline}, {"range", SurveyDocument::Range},
+        {"kml", SurveyDocument::Kml},     {"geojson", SurveyDocument::GeoJson},
+        {"svg", SurveyDocument::Svg},     {"stats", SurveyDocument::Stats},
+    };
+    for (const auto& [word, kind] : kKinds)
+        if (value == word)
+            return kind;
+    fail("--as: " + quoted(value) + " is not out, range, kml, geojson, svg or stats");
+}
+
+unsigned parseThreads(std::string_view value) {
+    unsigned threads = 0;
+    const auto res = std::from_chars(value.data(), value.data() + value.size(), threads);
+    if (value.empty() || res.ec != std::errc() || res.ptr != value.data() + value.size() ||
+        threads < 1 || threads > 1024)
+        fail("--threads: " + quoted(value) + " is not a number of threads from 1 to 1024");
+    return threads;
+}
+
+double parseMaxRange(std::string_view value) {
+    double nm = 0;
+    try {
+        nm = parseDecimal(value);
+    } catch (const ConversionError&) {
+        nm = 0;
+    }
+    if (!(nm > 0 && std::isfinite(nm)))
+        fail("--max-range: " + quoted(value) + " is not a distance in NM above 0");
+    return nm;
+}
+
+// The live feed's parsers say what is wrong; the option is named here.
+template <typename Parse>
+auto parsedLive(std::string_view name, std::string_view value, Parse parse) {
+    try {
+        return parse(value);
+    } catch (const std::invalid_argument& e) {
+        fail(std::string(name) + ": " + e.what());
+    }
 }
 
 void apply(Options& options, const OptionSpec& spec, std::string_view value) {
@@ -210,7 +298,45 @@ void apply(Options& options, const OptionSpec& spec, std::string_view value) {
             options.outputPath.reset();
         else
             options.outputPath = std::string(value);
+    } else if (name == "--connect") {
+        options.connect = parsedLive(name, value, survey::parseLiveSource);
+    } else if (name == "--duration") {
+        options.duration = parsedLive(name, value, survey::parseSpan);
+    } else if (name == "--every") {
+        options.every = parsedLive(name, value, survey::parseSpan);
+    } else if (name == "--merge") {
+        if (value.empty())
+            fail("--merge: the file name is empty");
+        options.mergePath = std::string(value);
+    } else if (name == "--as") {
+        options.surveyAs = parseSurveyOutput(value);
+    } else if (name == "--threads") {
+        options.threads = parseThreads(value);
+    } else if (name == "--max-range") {
+        options.maxRangeNm = parseMaxRange(value);
+    } else if (name == "--no-confirm") {
+        options.confirm = false;
+    } else if (name == "--quiet") {
+        options.quiet = true;
     }
+}
+
+// What a survey needs besides its options' own values, and what does not go together.
+void checkSurvey(const Options& options) {
+    if (!options.latGiven || !options.lonGiven)
+        fail("survey needs the station: give --lat and --lon");
+    if (options.connect && !options.inputs.empty())
+        fail("survey reads LOG files or --connect, not both");
+    if (!options.connect && options.inputs.empty())
+        fail("survey needs LOG files (\"-\" for standard input) or --connect HOST[:PORT]");
+    if (options.duration && !options.connect)
+        fail("--duration is for a live survey: give --connect");
+    if (options.every && !(options.connect && options.outputPath))
+        fail("--every needs --connect and -o FILE");
+    const auto stdinTimes =
+        std::count(options.inputs.begin(), options.inputs.end(), kStandardInputPath);
+    if (stdinTimes + (options.mergePath == kStandardInputPath) > 1)
+        fail("standard input can be read only once");
 }
 
 } // namespace
@@ -260,8 +386,12 @@ Options parseOptions(const std::vector<std::string_view>& args) {
     for (std::size_t i = 1; i < args.size(); ++i) {
         std::string_view arg = args[i];
         if (optionsEnded || arg.size() < 2 || arg.front() != '-') {
-            if (haveInput)
+            if (options.command == Command::Survey)
+                options.inputs.emplace_back(arg);
+            else if (haveInput)
                 fail("unexpected argument " + quoted(arg));
+            if (haveInput)
+                continue;
             options.input = arg;
             haveInput = true;
             continue;
@@ -302,7 +432,9 @@ Options parseOptions(const std::vector<std::string_view>& args) {
         }
         apply(options, *spec, value);
     }
-    if (!haveInput)
+    if (options.command == Command::Survey)
+        checkSurvey(options);
+    else if (!haveInput)
         fail("missing input file");
     return options;
 }

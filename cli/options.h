@@ -2,8 +2,11 @@
 
 #include "conversion/clock.h"
 #include "conversion/point_placement.h"
+#include "survey/live_feed.h"
+#include "survey/survey_writers.h"
 
 #include <array>
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,7 +21,7 @@ class UsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-enum class Command { Kml, Outline, Layers, GeoJson, Svg, Stats };
+enum class Command { Kml, Outline, Layers, GeoJson, Svg, Stats, Survey };
 
 /// What one run of rangeconv does. Texts are as typed (UTF-8).
 struct Options {
@@ -40,6 +43,18 @@ struct Options {
     std::string airport = "UHHH1";
     std::string airportUtf8;               ///< as typed, for the maps; airport becomes Windows-1252
     std::optional<std::string> outputPath; ///< unset: standard output
+
+    // survey
+    std::vector<std::string> inputs; ///< the logs in order; input is the first
+    std::optional<survey::LiveSource> connect;
+    std::optional<std::chrono::milliseconds> duration;
+    std::optional<std::chrono::milliseconds> every;
+    std::optional<std::string> mergePath;
+    survey::SurveyDocument surveyAs = survey::SurveyDocument::Outline;
+    unsigned threads = 0; ///< 0: every core
+    double maxRangeNm = 500;
+    bool confirm = true;
+    bool quiet = false;
 };
 
 /// Parses the arguments after the program name. Throws UsageError.
@@ -48,7 +63,7 @@ Options parseOptions(const std::vector<std::string_view>& args);
 /// "YYYY-MM-DDTHH:MM:SS" with every field in its range; nullopt otherwise.
 std::optional<LocalDateTime> parseFixedTime(std::string_view text);
 
-/// The three command synopses.
+/// The command synopses.
 std::string_view usageSynopsis();
 /// The synopses and what every option means, for --help.
 std::string usageText();

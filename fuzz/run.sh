@@ -32,7 +32,7 @@ BIN="$OUT/build/fuzz"
 # layer). The layered fuzzer's first byte picks the layers, so the fixtures get one in front:
 # all layers and home.
 CORPUS="$OUT/corpus"
-mkdir -p "$CORPUS"/{range,layered,section_file,object_text,readsb,vrs,heywhatsthat}
+mkdir -p "$CORPUS"/{range,layered,section_file,object_text,readsb,vrs,heywhatsthat,sbs}
 cp "$ROOT"/tests/data/*.dat "$ROOT"/tests/data/*.bin "$CORPUS/range/"
 for target in readsb vrs heywhatsthat; do
     cp "$ROOT"/tests/data/"$target"_*.json "$CORPUS/$target/"
@@ -41,9 +41,14 @@ for file in "$ROOT"/tests/data/*.out; do
     { printf '\x3f'; cat "$file"; } >"$CORPUS/layered/$(basename "$file")"
 done
 cp "$ROOT"/tests/data/settings/* "$CORPUS/section_file/"
+# The SBS fuzzer's first byte picks the station and whether reports need confirming.
+for file in "$ROOT"/tests/data/survey/*.sbs; do
+    { printf '\x00'; cat "$file"; } >"$CORPUS/sbs/$(basename "$file")"
+    { printf '\x86'; cat "$file"; } >"$CORPUS/sbs/nc-$(basename "$file")"
+done
 "$BIN/make_seeds" "$CORPUS"
 # Inputs that once failed stay seeds, so each run starts from them.
-for target in range layered section_file object_text readsb vrs heywhatsthat; do
+for target in range layered section_file object_text readsb vrs heywhatsthat sbs; do
     if [ -d "$ROOT/tests/data/fuzz/$target" ]; then
         cp "$ROOT/tests/data/fuzz/$target"/* "$CORPUS/$target/"
     fi
@@ -51,9 +56,9 @@ done
 
 # target, longest input: range lines are short; a layered file needs 360 bearings per layer;
 # settings files stay a few kilobytes, and a larger one can inflate a thousandfold; a JSON
-# outline of 360 points has a few kilobytes.
+# outline of 360 points has a few kilobytes; SBS lines have a hundred bytes each.
 TARGETS=("range 4096" "layered 20000" "section_file 8192" "object_text 8192" "readsb 16384"
-    "vrs 16384" "heywhatsthat 16384")
+    "vrs 16384" "heywhatsthat 16384" "sbs 8192")
 
 # Leaves its result in OUT/TARGET.status: 0 when the fuzzer found nothing.
 run_one() {

@@ -18,4 +18,10 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 /// A Windows console shows the UTF-8 text as such.
 void writeToStandardError(std::initializer_list<std::string_view> parts) noexcept;
 
+enum class StandardStream { Output, Error };
+
+/// Whether the stream goes to a terminal (a console on Windows), where a line rewritten in
+/// place makes sense; a file or a pipe would keep every rewrite.
+bool isTerminal(StandardStream stream) noexcept;
+
 } // namespace rangeconv::portable

@@ -36,4 +36,8 @@ void writeToStandardError(std::initializer_list<std::string_view> parts) noexcep
     }
 }
 
+bool isTerminal(StandardStream stream) noexcept {
+    return ::isatty(stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
+
 } // namespace rangeconv::portable

@@ -55,4 +55,12 @@ void writeToStandardError(std::initializer_list<std::string_view> parts) noexcep
     }
 }
 
+bool isTerminal(StandardStream stream) noexcept {
+    // Only a console has a mode; a file, a pipe or Wine's redirected stream has none.
+    const HANDLE handle =
+        ::GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && handle != nullptr && ::GetConsoleMode(handle, &mode);
+}
+
 } // namespace rangeconv::portable

@@ -1,5 +1,7 @@
 #include "portable/interrupts.h"
 
+#include "portable/stop_requests.h"
+
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -19,6 +21,9 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction gPrevious[std::size(kSignals)];
 
 void removeAndDie(int signal) {
+    // A program that saves its work when asked to stop finishes this file first.
+    if (acceptStopRequest())
+        return;
     if (gArmed.exchange(false))
         ::unlink(gPath);
     std::signal(signal, SIG_DFL);

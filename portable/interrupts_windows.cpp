@@ -1,5 +1,7 @@
 #include "portable/interrupts.h"
 
+#include "portable/stop_requests.h"
+
 #include "portable/wide_text_windows.h"
 
 #include <algorithm>
@@ -20,8 +22,14 @@ BOOL WINAPI removeOnStop(DWORD event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
     case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
+        // A program that saves its work when asked to stop finishes this file first; after
+        // a close or a shutdown the system ends it once the handler returns, so hold on.
+        if (acceptStopRequest()) {
+            if (event == CTRL_CLOSE_EVENT || event == CTRL_SHUTDOWN_EVENT)
+                ::Sleep(INFINITE);
+            return TRUE;
+        }
         if (gArmed.exchange(false)) {
             ::DeleteFileW(gPath); // shared for deletion: it goes when our handle does
             // At once and with the status Windows gives a program stopped by Ctrl-C; the
@@ -30,6 +38,7 @@ BOOL WINAPI removeOnStop(DWORD event) {
         }
         break;
     default:
+        // Logging off: sent to every console program, also when another user leaves.
         break;
     }
     return FALSE;

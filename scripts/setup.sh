@@ -7,7 +7,9 @@
 # JSON comes from Debian's packages too, geodesy from Debian's source (geographiclib.sh).
 BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgl-dev qt6-qpa-plugins fonts-liberation
     zlib1g-dev nlohmann-json3-dev dpkg-dev)
-TEST_PACKAGES=(googletest libgtest-dev gdal-bin libxml2-utils xvfb xauth libxcb1-dev librsvg2-bin)
+# dump1090-mutability: a real decoder, network only, that the survey's interoperation test feeds.
+TEST_PACKAGES=(googletest libgtest-dev gdal-bin libxml2-utils xvfb xauth libxcb1-dev librsvg2-bin
+    dump1090-mutability)
 
 [ "$(type -t build_geographiclib)" = function ] ||
     source "$(dirname "${BASH_SOURCE[0]}")/geographiclib.sh"

@@ -1,0 +1,143 @@
+// The SBS reader, and the survey behind it, on lines of any bytes. The first byte picks the
+// station; the rest are the lines. Aborts when a position is off the globe or not a number,
+// when a line reads differently with a CR after it, when the counts do not add up, and when
+// the table of farthest positions, filled with the bounds' shortcuts, differs from the one
+// that takes every report's geodesic.
+#include "survey/survey.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace rangeconv;
+using namespace rangeconv::survey;
+
+void require(bool holds, const char* what) {
+    if (holds)
+        return;
+    std::fprintf(stderr, "fuzz case: %s\n", what);
+    std::abort();
+}
+
+bool same(const PositionReport& a, const PositionReport& b) {
+    return a.icao == b.icao && a.timeMs == b.timeMs && a.lat == b.lat && a.lon == b.lon &&
+           a.altitudeFt == b.altitudeFt && a.hasAltitude == b.hasAltitude &&
+           a.onGround == b.onGround;
+}
+
+void checkLine(std::string_view line) {
+    PositionReport r;
+    const SbsLineKind kind = readSbsLine(line, r);
+    if (kind == SbsLineKind::Position) {
+        require(std::isfinite(r.lat) && std::isfinite(r.lon), "a position that is no number");
+        require(r.icao <= 0xFFFFFF, "an address beyond 24 bits");
+    }
+    if (line.empty() || line.back() != '\r') {
+        PositionReport withCr;
+        const std::string crlf = std::string(line) + "\r";
+        require(readSbsLine(crlf, withCr) == kind, "a CR changes the kind of a line");
+        require(kind != SbsLineKind::Position || same(r, withCr), "a CR changes the report");
+    }
+}
+
+// Every counted report's geodesic, as the definition has it.
+struct BruteForce {
+    std::optional<FarthestPosition> table[kSurveyLayers][kBuckets];
+    void offer(const StationView& view, const OrderedReport& o) {
+        const coverage::Separation s = view.exact(o.report.lat, o.report.lon);
+        FarthestPosition p;
+        p.lat = o.report.lat;
+        p.lon = o.report.lon;
+        p.distanceNm = s.distanceM / coverage::kMetresPerNauticalMile;
+        p.bearing = s.azimuth;
+        p.order = o.order;
+        const int bucket = bucketOf(s.azimuth);
+        if (o.report.onGround)
+            place(0, bucket, p);
+        else if (o.report.hasAltitude)
+            place(coverage::classicBandOf(o.report.altitudeFt) - 25, bucket, p);
+        place(kSurveyLayers - 1, bucket, p);
+    }
+    void place(int layer, int bucket, const FarthestPosition& p) {
+        auto& held = table[layer][bucket];
+        if (!held || beats(p, *held))
+            held = p;
+    }
+};
+
+constexpr coverage::Station kStations[] = {
+    {51.47, -0.45}, {0, 0}, {-33.9, 151.2}, {64.1, -179.99}, {89.99, 10}, {-90, 0}, {48.5, 135}};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0)
+        return 0;
+    SurveySettings settings;
+    settings.station = kStations[data[0] % std::size(kStations)];
+    settings.confirm = (data[0] & 0x80) == 0;
+    std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t nl = text.find('\n', start);
+        const std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+
+    SurveyAccumulator accumulator(settings);
+    const StationView view(settings.station);
+    Confirmation confirmation(settings.confirm);
+    FarthestPositions table(view);
+    BruteForce reference;
+    std::vector<OrderedReport> counted;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        checkLine(lines[i]);
+        accumulator.addLine(lines[i], "fuzz", i + 1);
+        PositionReport r;
+        if (readSbsLine(lines[i], r) == SbsLineKind::Position && withinReach(r, view, settings))
+            confirmation.add({r, i}, counted);
+    }
+    confirmation.finish(counted);
+    for (const OrderedReport& o : counted) {
+        table.offer(o);
+        reference.offer(view, o);
+    }
+
+    const SurveyResult result = accumulator.finish();
+    const SurveyCounts& c = result.counts;
+    require(c.lines == lines.size(), "lines miscounted");
+    require(c.counted + c.notConfirmed + c.beyondRange == c.positionReports,
+            "the position reports do not add up");
+    require(c.counted == counted.size(), "the accumulator counts other reports");
+    require(c.malformed >= result.firstMalformed.size(), "more quotes than malformed lines");
+    require(result.firstMalformed.size() <= kQuotedMalformedLines, "too many quotes");
+    for (const QuotedLine& q : result.firstMalformed)
+        require(q.text.size() <= kQuotedLineBytes, "a quote too long");
+    for (int layer = 0; layer < kSurveyLayers; ++layer) {
+        for (int bucket = 0; bucket < kBuckets; ++bucket) {
+            const auto& mine = table.at(layer, bucket);
+            const auto& theirs = reference.table[layer][bucket];
+            require(mine.has_value() == theirs.has_value(), "a bucket filled on one side only");
+            if (!mine)
+                continue;
+            require(mine->order == theirs->order && mine->distanceNm == theirs->distanceNm,
+                    "the bounds' shortcuts chose another position");
+            require(mine->distanceNm <= settings.maxRangeNm, "a position beyond the range");
+            const auto& accumulated = result.farthest.at(layer, bucket);
+            require(accumulated && accumulated->order == mine->order,
+                    "the accumulator's table differs");
+        }
+    }
+    return 0;
+}

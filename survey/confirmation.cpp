@@ -1,0 +1,127 @@
+#include "survey/confirmation.h"
+
+#include "coverage/geodesy.h"
+#include "survey/rough_math.h"
+
+#include <bit>
+#include <cmath>
+
+namespace rangeconv::survey {
+
+namespace {
+
+constexpr double kA = 6378137.0;              // WGS-84
+constexpr double kE2 = 0.0066943799901413165; // e^2
+constexpr double kMsPerHour = 3600000.0;
+
+double cosLatitude(double lat) {
+    return rough::sinCos(lat * rough::kRadiansPerDegree).cos;
+}
+
+double wrappedDegrees(double d) {
+    if (!(std::fabs(d) <= 540))
+        return std::remainder(d, 360);
+    if (d > 180)
+        d -= 360;
+    else if (d < -180)
+        d += 360;
+    return d;
+}
+
+// The distance on the plane that touches the ellipsoid at the mean latitude, scaled by its
+// radii of curvature there: N along the parallel, M along the meridian. Against the geodesic
+// it is good to about a metre at the 21 NM that a minute allows, which the rounded positions
+// of the stream outweigh by far. The cosine of the mean latitude is taken as the mean of the
+// two cosines, cos(phi_m) cos(dphi / 2): 5e-6 relative at that range. N and M come from
+// their series in e^2 sin^2(phi), cut after the squares (under 1e-6 relative).
+bool agree(const PositionReport& a, double cosA, const PositionReport& b, double cosB) {
+    const std::uint64_t gap =
+        a.timeMs >= b.timeMs
+            ? static_cast<std::uint64_t>(a.timeMs) - static_cast<std::uint64_t>(b.timeMs)
+            : static_cast<std::uint64_t>(b.timeMs) - static_cast<std::uint64_t>(a.timeMs);
+    if (gap > static_cast<std::uint64_t>(kConfirmationMaxGapMs))
+        return false;
+    const double limitM =
+        (kConfirmationSpeedKt * static_cast<double>(gap) / kMsPerHour + kConfirmationSlackNm) *
+        coverage::kMetresPerNauticalMile;
+    const double cosMean = (cosA + cosB) / 2;
+    const double u = kE2 * (1 - cosMean * cosMean);
+    const double n = kA * (1 + u * (0.5 + u * 0.375));
+    const double m = kA * (1 - kE2) * (1 + u * (1.5 + u * 1.875));
+    const double north = m * (a.lat - b.lat) * rough::kRadiansPerDegree;
+    const double east = n * cosMean * wrappedDegrees(a.lon - b.lon) * rough::kRadiansPerDegree;
+    return north * north + east * east <= limitM * limitM;
+}
+
+} // namespace
+
+bool reportsAgree(const PositionReport& a, const PositionReport& b) {
+    return agree(a, cosLatitude(a.lat), b, cosLatitude(b.lat));
+}
+
+Confirmation::Confirmation(bool required) : required_(required) {
+    if (required_)
+        tracks_.reserve(1024);
+}
+
+void Confirmation::add(const OrderedReport& report, std::vector<OrderedReport>& counted) {
+    const auto [number, isNew] = aircraft_.insert(report.report.icao);
+    if (!required_) {
+        counted.push_back(report);
+        return;
+    }
+    if (isNew)
+        tracks_.emplace_back();
+    Track& track = tracks_[number];
+    const double cosLat = cosLatitude(report.report.lat);
+
+    // Newest first: a report usually agrees with the one before it, and once it is confirmed
+    // only the reports still waiting need looking at.
+    bool confirmed = false;
+    int waiting = std::popcount(track.pending);
+    for (int k = 1; k <= track.size; ++k) {
+        if (confirmed && waiting == 0)
+            break;
+        const int slot = (track.next - k + kConfirmationWindow) % kConfirmationWindow;
+        const std::uint8_t bit = static_cast<std::uint8_t>(1u << slot);
+        const bool pending = (track.pending & bit) != 0;
+        if (pending)
+            --waiting;
+        else if (confirmed)
+            continue;
+        const Entry& earlier = track.ring[slot];
+        if (!agree(earlier.ordered.report, earlier.cosLat, report.report, cosLat))
+            continue;
+        confirmed = true;
+        if (pending) {
+            counted.push_back(earlier.ordered);
+            track.pending &= static_cast<std::uint8_t>(~bit);
+        }
+    }
+
+    // The oldest report has now seen the last report it is compared with.
+    const int slot = track.next;
+    const std::uint8_t bit = static_cast<std::uint8_t>(1u << slot);
+    if (track.size == kConfirmationWindow && (track.pending & bit) != 0)
+        ++notConfirmed_;
+    track.ring[slot] = {report, cosLat};
+    if (confirmed) {
+        counted.push_back(report);
+        track.pending &= static_cast<std::uint8_t>(~bit);
+    } else {
+        track.pending |= bit;
+    }
+    track.next = static_cast<std::uint8_t>((slot + 1) % kConfirmationWindow);
+    if (track.size < kConfirmationWindow)
+        ++track.size;
+}
+
+void Confirmation::finish(std::vector<OrderedReport>&) {
+    // Nothing later can agree with what is still waiting.
+    for (Track& track : tracks_) {
+        notConfirmed_ += static_cast<std::uint64_t>(std::popcount(track.pending));
+        track.pending = 0;
+    }
+}
+
+} // namespace rangeconv::survey

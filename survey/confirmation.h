@@ -1,0 +1,75 @@
+#pragma once
+
+#include "survey/address_index.h"
+#include "survey/sbs_message.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace rangeconv::survey {
+
+/// A report and its place in the input, which breaks ties: a lower order was read first.
+struct OrderedReport {
+    PositionReport report;
+    std::uint64_t order = 0;
+};
+
+/// What a report is compared with: the reports of its aircraft up to this many before it and
+/// this many after it.
+inline constexpr int kConfirmationWindow = 8;
+inline constexpr std::int64_t kConfirmationMaxGapMs = 60000;
+inline constexpr double kConfirmationSpeedKt = 1200;
+inline constexpr double kConfirmationSlackNm = 1;
+
+/// Whether two reports agree: at most 60 s apart, and no farther apart than 1,200 kt over the
+/// time between them plus 1 NM. The distance is the local flat-earth one, good to metres at
+/// these ranges (confirmation.cpp).
+bool reportsAgree(const PositionReport& a, const PositionReport& b);
+
+/// Decides which reports count. A decoder's bad position decode puts an aircraft far away
+/// for one report; a real position agrees with another report of the same aircraft: at most
+/// 60 s apart and no farther from it than 1,200 kt over the time between them plus 1 NM.
+/// What a report is compared with is bounded per aircraft, so memory follows the aircraft,
+/// not the lines. The verdicts depend only on each aircraft's own reports in input order,
+/// so any split of the aircraft over several Confirmations gives the same reports.
+///
+/// A report counts when one of the kConfirmationWindow reports of its aircraft before it, or
+/// one of the kConfirmationWindow after it, agrees with it. It waits for its verdict until one
+/// of them agrees or the last of them has come (or the input ends), so a report that a later
+/// one confirms is handed out with that later one.
+class Confirmation {
+  public:
+    /// required false: every report counts at once.
+    explicit Confirmation(bool required = true);
+
+    /// Takes the next report in input order; appends to counted the reports whose turn has
+    /// come (this one or earlier ones that it confirmed), in no particular order.
+    void add(const OrderedReport& report, std::vector<OrderedReport>& counted);
+    /// The input has ended: every report still waiting for a verdict gets one.
+    void finish(std::vector<OrderedReport>& counted);
+
+    std::uint64_t notConfirmed() const { return notConfirmed_; }
+    std::size_t aircraftSeen() const { return aircraft_.size(); }
+
+  private:
+    struct Entry {
+        OrderedReport ordered;
+        double cosLat = 1;
+    };
+    // The last kConfirmationWindow reports of one aircraft.
+    struct Track {
+        std::array<Entry, kConfirmationWindow> ring;
+        std::uint8_t next = 0; ///< the slot of the next report
+        std::uint8_t size = 0;
+        std::uint8_t pending = 0; ///< a bit per slot: still waiting for its verdict
+    };
+
+    bool required_;
+    AddressIndex aircraft_;
+    std::vector<Track> tracks_; ///< by the aircraft's number in aircraft_
+    std::uint64_t notConfirmed_ = 0;
+};
+
+} // namespace rangeconv::survey

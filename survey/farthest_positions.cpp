@@ -1,0 +1,197 @@
+#include "survey/farthest_positions.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace rangeconv::survey {
+
+namespace {
+
+constexpr int kAllDataLayer = kSurveyLayers - 1; // 29
+
+std::size_t index(int i) {
+    return static_cast<std::size_t>(i);
+}
+
+// The buckets a bearing within slack of bounds.bearing can fall into: first to last, taken
+// modulo 360; all of them for a wide slack, or bounds that are no numbers.
+struct BucketRange {
+    int first = 0;
+    int last = kBuckets - 1;
+};
+BucketRange bucketsOf(const StationView::Rough& bounds) {
+    if (!(bounds.bearingSlack < 0.5) || !(bounds.bearing >= 0 && bounds.bearing < 360))
+        return {};
+    // Both ends are above 0 here, where truncation is floor (a call to the library's floor
+    // on a baseline x86-64).
+    return {static_cast<int>(bounds.bearing - bounds.bearingSlack + 0.5),
+            static_cast<int>(bounds.bearing + bounds.bearingSlack + 0.5)};
+}
+
+} // namespace
+
+int bucketOf(double bearing) {
+    if (!std::isfinite(bearing))
+        return 0;
+    const double k = std::fmod(std::floor(bearing + 0.5), 360.0);
+    return static_cast<int>(k < 0 ? k + 360 : k);
+}
+
+bool beats(const FarthestPosition& a, const FarthestPosition& b) {
+    if (a.distanceNm != b.distanceNm)
+        return a.distanceNm > b.distanceNm;
+    if (a.fromEarlierResult != b.fromEarlierResult)
+        return a.fromEarlierResult;
+    return a.order < b.order;
+}
+
+FarthestPositions::FarthestPositions(const StationView& station) : station_(station) {
+    for (auto& layer : low_)
+        layer.fill(-1);
+    for (auto& layer : high_)
+        layer.fill(-1);
+    nearest_.fill(-1);
+}
+
+void FarthestPositions::setLow(std::size_t layer, std::size_t bucket, double low) const {
+    // A bucket's low bound only grows: the least changes only where it was this bucket's.
+    if (low_[layer][bucket] <= nearest_[layer])
+        nearestStale_[layer] = true;
+    low_[layer][bucket] = low;
+}
+
+double FarthestPositions::nearest(int layerIndex) const {
+    const std::size_t l = index(layerIndex);
+    if (nearestStale_[l]) {
+        nearest_[l] = *std::min_element(low_[l].begin(), low_[l].end());
+        nearestStale_[l] = false;
+    }
+    return nearest_[l];
+}
+
+bool FarthestPositions::anyMayWin(int band, const StationView::Rough& bounds) const {
+    // A report can only take a bucket its bearing may fall into, and only if it may reach as
+    // far as that bucket's holder: a tie is decided by the geodesics.
+    const BucketRange range = bucketsOf(bounds);
+    for (int k = range.first; k <= range.last; ++k) {
+        const std::size_t bucket = index(k % kBuckets);
+        if (low_[index(kAllDataLayer)][bucket] <= bounds.maxNm ||
+            (band >= 0 && low_[index(band)][bucket] <= bounds.maxNm))
+            return true;
+    }
+    return false;
+}
+
+void FarthestPositions::makeExact(Candidate& c) const {
+    if (c.exact)
+        return;
+    ++geodesics_;
+    const coverage::Separation exact = station_.exact(c.position.lat, c.position.lon);
+    c.position.distanceNm = exact.distanceM / coverage::kMetresPerNauticalMile;
+    c.position.bearing = exact.azimuth;
+    c.lowNm = c.highNm = c.position.distanceNm;
+    c.exact = true;
+}
+
+void FarthestPositions::resolve(int layerIndex, int bucket) const {
+    const std::size_t l = index(layerIndex), b = index(bucket);
+    if (!waiting_[l][b])
+        return;
+    Candidate c{*table_[l][b], low_[l][b], high_[l][b], false};
+    makeExact(c);
+    table_[l][b] = c.position;
+    setLow(l, b, c.position.distanceNm);
+    high_[l][b] = c.position.distanceNm;
+    waiting_[l][b] = false;
+}
+
+void FarthestPositions::contend(int layerIndex, int bucket, Candidate& c) {
+    const std::size_t l = index(layerIndex), b = index(bucket);
+    auto& held = table_[l][b];
+    if (held) {
+        // Farther than the holder can be, or nearer: the bounds tell; else the geodesics.
+        if (c.highNm < low_[l][b])
+            return;
+        if (!(c.lowNm > high_[l][b])) {
+            makeExact(c);
+            resolve(layerIndex, bucket);
+            if (!beats(c.position, *held))
+                return;
+        }
+    }
+    held = c.position;
+    setLow(l, b, c.lowNm);
+    high_[l][b] = c.highNm;
+    waiting_[l][b] = !c.exact;
+}
+
+void FarthestPositions::offer(const OrderedReport& ordered) {
+    const PositionReport& report = ordered.report;
+    // The band's layer; none without altitude (29 only).
+    int band = -1;
+    if (report.onGround)
+        band = 0;
+    else if (report.hasAltitude)
+        band = coverage::classicBandOf(report.altitudeFt) - 25;
+
+    // Most reports fall short of every bucket of their layers, most of the rest of the
+    // buckets they may fall into, most of the rest on the finer bounds.
+    const double reach =
+        band >= 0 ? std::min(nearest(band), nearest(kAllDataLayer)) : nearest(kAllDataLayer);
+    if (reach > 0 && station_.surelyWithin(report.lat, report.lon, reach * (1 - 1e-12)))
+        return;
+    if (!anyMayWin(band, station_.rough(report.lat, report.lon)))
+        return;
+    const StationView::Rough fine = station_.fine(report.lat, report.lon);
+    if (!anyMayWin(band, fine))
+        return;
+
+    Candidate c;
+    c.position.lat = report.lat;
+    c.position.lon = report.lon;
+    c.position.altitudeFt = report.altitudeFt;
+    c.position.hasAltitude = report.hasAltitude;
+    c.position.timeMs = report.timeMs;
+    c.position.icao = report.icao;
+    c.position.order = ordered.order;
+    c.lowNm = fine.minNm;
+    c.highNm = fine.maxNm;
+    // Near a bucket's edge only the geodesic tells the bucket.
+    const BucketRange range = bucketsOf(fine);
+    int bucket = range.first % kBuckets;
+    if (range.first != range.last) {
+        makeExact(c);
+        bucket = bucketOf(c.position.bearing);
+    }
+    if (band >= 0)
+        contend(band, bucket, c);
+    contend(kAllDataLayer, bucket, c);
+}
+
+void FarthestPositions::offer(int layerIndex, const FarthestPosition& position) {
+    if (layerIndex < 0 || layerIndex >= kSurveyLayers)
+        return;
+    Candidate c{position, position.distanceNm, position.distanceNm, true};
+    contend(layerIndex, bucketOf(position.bearing), c);
+}
+
+void FarthestPositions::merge(const FarthestPositions& other) {
+    for (int layer = 0; layer < kSurveyLayers; ++layer) {
+        for (int bucket = 0; bucket < kBuckets; ++bucket) {
+            const std::size_t l = index(layer), b = index(bucket);
+            if (!other.table_[l][b])
+                continue;
+            Candidate c{*other.table_[l][b], other.low_[l][b], other.high_[l][b],
+                        !other.waiting_[l][b]};
+            contend(layer, bucket, c);
+        }
+    }
+    geodesics_ += other.geodesics_;
+}
+
+const std::optional<FarthestPosition>& FarthestPositions::at(int layerIndex, int bucket) const {
+    resolve(layerIndex, bucket);
+    return table_[index(layerIndex)][index(bucket)];
+}
+
+} // namespace rangeconv::survey

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "survey/survey.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// A decoder's live SBS stream over TCP.
+namespace rangeconv::survey {
+
+struct LiveSource {
+    std::string host;
+    std::uint16_t port = 30003;
+};
+
+/// "HOST", "HOST:PORT", "[v6]:PORT"; throws std::invalid_argument with a message for the user.
+LiveSource parseLiveSource(std::string_view text);
+
+/// "90s", "15m", "24h", "7d"; throws std::invalid_argument with a message for the user.
+std::chrono::milliseconds parseSpan(std::string_view text);
+
+/// The host name does not resolve: an error at once, no retries.
+class HostNotFound : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct LiveProgress {
+    const SurveyAccumulator* survey = nullptr;
+    double elapsedSeconds = 0;
+    bool connected = false;
+};
+
+/// How messages name the stream and its lines: "HOST:PORT", "[v6]:PORT".
+std::string liveInputName(const LiveSource& source);
+
+struct LiveHooks {
+    /// The result so far, every `every` while it runs and once at the end (also after a stop
+    /// request): written by the caller, replacing its file. The call at the end gets
+    /// survey.finish()'s result: the survey has ended then.
+    std::function<void(const SurveyResult&)> publish;
+    std::optional<std::chrono::milliseconds> every;
+    /// At most four times a second; may be empty.
+    std::function<void(const LiveProgress&)> progress;
+    /// Each lost or refused connection and retry, for standard error.
+    std::function<void(std::string_view)> say;
+};
+
+/// The progress line for a terminal: "survey: 12,345 positions, 38 aircraft; farthest
+/// 25:88 26:140 27:201 28:245 29:245 NM" (a layer without data "-"), and while there is no
+/// connection "(not connected)" at the end.
+std::string liveProgressText(const LiveProgress& progress);
+
+/// Reads the stream into survey until duration has passed (none: until stopped) or a stop
+/// is requested (portable::StopRequests), each noticed within a fifth of a second. A lost or
+/// refused connection is retried after a pause that doubles from 1 s to 60 s, and back to
+/// 1 s once a connection has brought data. A line is fed when its end arrives or its
+/// connection ends; what a stop leaves of a line is dropped. Throws HostNotFound, at once
+/// (when lines came before, after the call of publish at the end).
+void surveyLive(const LiveSource& source, std::optional<std::chrono::milliseconds> duration,
+                SurveyAccumulator& survey, const LiveHooks& hooks);
+
+} // namespace rangeconv::survey

@@ -1,0 +1,371 @@
+#include "survey/sbs_message.h"
+
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+
+#if defined(__SSE2__) && !defined(RANGECONV_PORTABLE_COMMAS)
+#include <emmintrin.h>
+#endif
+
+// A log holds millions of these lines, so the reader goes over each once, eight bytes at a
+// time, without allocating, and parses the few numbers it needs by hand where that is exact.
+namespace rangeconv::survey {
+
+namespace {
+
+// A MSG line has 22 fields, so 21 commas.
+constexpr int kMessageCommas = 21;
+// Lines up to this long are scanned as bit masks of their commas; longer ones (none that a
+// decoder writes) byte by byte.
+constexpr int kMaskWords = 3;
+constexpr std::size_t kMaskedLength = 64 * kMaskWords;
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
+// RANGECONV_PORTABLE_COMMAS: the portable scan on x86-64 too, for its test.
+#if defined(__SSE2__) && !defined(RANGECONV_PORTABLE_COMMAS)
+// Bit i set where byte i of the sixteen at p is a comma.
+constexpr std::size_t kChunk = 16;
+inline std::uint64_t commaChunk(const char* p) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))));
+}
+#else
+// Bit i set where byte i of the eight at p is a comma. The comparison sets the high bit of
+// each comma byte (exactly: the short zero-byte test, (x - ones) & ~x, would also flag a '-'
+// right after a comma, through the borrow); the multiplication gathers those eight bits into
+// the top byte, each partial product at a bit of its own, so nothing carries.
+constexpr std::size_t kChunk = 8;
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+inline std::uint64_t load8(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    if constexpr (std::endian::native == std::endian::big)
+        w = __builtin_bswap64(w);
+    return w;
+}
+inline std::uint64_t commaChunk(const char* p) {
+    const std::uint64_t x = load8(p) ^ (kOnes * ',');
+    const std::uint64_t high = ~(((x & kLow7) + kLow7) | x | kLow7);
+    return ((high >> 7) * 0x0102040810204080ULL) >> 56;
+}
+#endif
+
+// std::popcount is a library call on a baseline x86-64.
+inline int bitCount(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((x * kOnes) >> 56);
+}
+
+// The commas of a line as bits, bit i for byte i; the line has at least kChunk and at most
+// kMaskedLength bytes. A chunk never straddles two words. The last few bytes are read as the
+// chunk that ends the line, shifted.
+void commaMask(std::string_view line, std::uint64_t (&mask)[kMaskWords]) {
+    const char* const data = line.data();
+    const std::size_t size = line.size();
+    for (std::uint64_t& word : mask)
+        word = 0;
+    std::size_t i = 0;
+    for (; i + kChunk <= size; i += kChunk)
+        mask[i >> 6] |= commaChunk(data + i) << (i & 63);
+    if (i < size)
+        mask[i >> 6] |= (commaChunk(data + size - kChunk) >> (kChunk - (size - i))) << (i & 63);
+}
+
+// How many commas the line has, and unless countOnly, where they are when that is
+// kMessageCommas.
+int findCommas(std::string_view line, int (&at)[kMessageCommas], bool countOnly) {
+    if (line.size() >= kChunk && line.size() <= kMaskedLength) {
+        std::uint64_t mask[kMaskWords];
+        commaMask(line, mask);
+        int count = 0;
+        for (const std::uint64_t word : mask)
+            count += bitCount(word);
+        if (countOnly || count != kMessageCommas)
+            return count;
+        int k = 0;
+        for (int w = 0; w < kMaskWords; ++w)
+            for (std::uint64_t bits = mask[w]; bits != 0; bits &= bits - 1)
+                at[k++] = 64 * w + std::countr_zero(bits);
+        return count;
+    }
+    int count = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != ',')
+            continue;
+        if (count < kMessageCommas)
+            at[count] = static_cast<int>(i);
+        ++count;
+    }
+    return count;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// n decimal digits at p, all of them digits.
+bool digits(const char* p, int n, int& value) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (!isDigit(p[i]))
+            return false;
+        v = v * 10 + (p[i] - '0');
+    }
+    value = v;
+    return true;
+}
+
+// Days from 1970-01-01 of a date in the proleptic Gregorian calendar: eras of 400 years,
+// years counted from March so that the leap day comes last.
+std::int64_t daysFromCivil(int year, int month, int day) {
+    const int y = year - (month <= 2 ? 1 : 0);
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yearOfEra = y - era * 400;
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return static_cast<std::int64_t>(era) * 146097 + dayOfEra - 719468;
+}
+
+int daysInMonth(int year, int month) {
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month != 2)
+        return kDays[month - 1];
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return leap ? 29 : 28;
+}
+
+// "YYYY/MM/DD" and "HH:MM:SS" with an optional fraction of any length, of which the first
+// three digits are kept. The clock's zone is whatever the log's is: times are only compared.
+bool parseTime(std::string_view date, std::string_view time, std::int64_t& ms) {
+    int year = 0, month = 0, day = 0;
+    if (date.size() != 10 || date[4] != '/' || date[7] != '/' || !digits(date.data(), 4, year) ||
+        !digits(date.data() + 5, 2, month) || !digits(date.data() + 8, 2, day))
+        return false;
+    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
+        return false;
+    int hour = 0, minute = 0, second = 0;
+    if (time.size() < 8 || time[2] != ':' || time[5] != ':' || !digits(time.data(), 2, hour) ||
+        !digits(time.data() + 3, 2, minute) || !digits(time.data() + 6, 2, second))
+        return false;
+    // 60 for a leap second.
+    if (hour > 23 || minute > 59 || second > 60)
+        return false;
+    int milli = 0;
+    if (time.size() > 8) {
+        if (time[8] != '.' || time.size() == 9)
+            return false;
+        static constexpr int kScale[3] = {100, 10, 1};
+        for (std::size_t i = 9; i < time.size(); ++i) {
+            if (!isDigit(time[i]))
+                return false;
+            if (i < 12)
+                milli += (time[i] - '0') * kScale[i - 9];
+        }
+    }
+    ms = (daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second) * 1000 +
+         milli;
+    return true;
+}
+
+// The value of each hex digit, 16 for every other byte.
+constexpr auto kHexDigits = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[static_cast<std::size_t>(c)] =
+            c >= '0' && c <= '9'   ? static_cast<std::uint8_t>(c - '0')
+            : c >= 'A' && c <= 'F' ? static_cast<std::uint8_t>(c - 'A' + 10)
+            : c >= 'a' && c <= 'f' ? static_cast<std::uint8_t>(c - 'a' + 10)
+                                   : 16;
+    return t;
+}();
+
+// 1 to 6 hex digits.
+bool parseAddress(std::string_view field, std::uint32_t& icao) {
+    if (field.empty() || field.size() > 6)
+        return false;
+    std::uint32_t v = 0;
+    unsigned bad = 0;
+    for (const char c : field) {
+        const unsigned d = kHexDigits[static_cast<unsigned char>(c)];
+        bad |= d;
+        v = v << 4 | (d & 15);
+    }
+    if (bad & 16)
+        return false;
+    icao = v;
+    return true;
+}
+
+// A leading '+' is taken, which from_chars refuses.
+std::string_view withoutPlus(std::string_view field) {
+    if (field.size() > 1 && field[0] == '+' && field[1] != '-' && field[1] != '+')
+        field.remove_prefix(1);
+    return field;
+}
+
+template <typename T> bool fromChars(std::string_view field, T& value) {
+    field = withoutPlus(field);
+    const char* const end = field.data() + field.size();
+    const auto [ptr, ec] = std::from_chars(field.data(), end, value);
+    return ec == std::errc() && ptr == end;
+}
+
+// An optional sign and up to nine digits by hand, anything else through from_chars.
+bool parseInteger(std::string_view field, std::int32_t& value) {
+    std::size_t i = 0;
+    const bool negative = !field.empty() && field[0] == '-';
+    if (!field.empty() && (field[0] == '-' || field[0] == '+'))
+        i = 1;
+    if (field.size() > i && field.size() - i <= 9) {
+        std::int32_t v = 0;
+        for (; i < field.size() && isDigit(field[i]); ++i)
+            v = v * 10 + (field[i] - '0');
+        if (i == field.size()) {
+            value = negative ? -v : v;
+            return true;
+        }
+    }
+    return fromChars(field, value);
+}
+
+constexpr double kPowersOfTen[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// A decimal number. Up to 15 digits with a point and no exponent, as decoders write them,
+// the digits make an integer below 2^53 and the power of ten is exact too, so one division
+// rounds the value correctly, as from_chars does (Clinger's fast path); the rest goes to
+// from_chars, which also takes "nan" and "inf", which no position is.
+bool parseDegrees(std::string_view field, double& value) {
+    const char* p = field.data();
+    const char* const end = p + field.size();
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+'))
+        ++p;
+    // The whole degrees, then the fraction: each loop ends once, where the other would branch
+    // at the point.
+    std::uint64_t n = 0;
+    const char* const whole = p;
+    for (; p != end && isDigit(*p); ++p)
+        n = n * 10 + static_cast<std::uint64_t>(*p - '0');
+    int digitCount = static_cast<int>(p - whole);
+    int decimals = 0;
+    if (p != end && *p == '.') {
+        const char* const fraction = ++p;
+        for (; p != end && isDigit(*p); ++p)
+            n = n * 10 + static_cast<std::uint64_t>(*p - '0');
+        decimals = static_cast<int>(p - fraction);
+        digitCount += decimals;
+    }
+    if (p == end && digitCount > 0 && digitCount <= 15) {
+        const double v = static_cast<double>(n) / kPowersOfTen[decimals];
+        value = negative ? -v : v;
+        return true;
+    }
+    return fromChars(field, value) && std::isfinite(value);
+}
+
+SbsLineKind nonMessageKind(std::string_view line) {
+    const std::string_view type = line.substr(0, line.find(','));
+    // The other message types of the stream: selection, new id, new aircraft, status, clock.
+    if (type == "SEL" || type == "ID" || type == "AIR" || type == "STA" || type == "CLK")
+        return SbsLineKind::Other;
+    return SbsLineKind::Malformed;
+}
+
+} // namespace
+
+SbsLineKind readSbsLine(std::string_view line, PositionReport& report) {
+    if (line.size() > kMaxSbsLineBytes)
+        return SbsLineKind::Malformed;
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    if (line.empty())
+        return SbsLineKind::Other;
+    if (line.size() < 4 || std::memcmp(line.data(), "MSG,", 4) != 0)
+        return nonMessageKind(line);
+
+    // The transmission type, field 2; a single digit as decoders write it.
+    int transmission = -1;
+    if (line.size() >= 6 && isDigit(line[4]) && line[5] == ',')
+        transmission = line[4] - '0';
+    const bool mayHavePosition = transmission == 2 || transmission == 3 || transmission < 0;
+
+    // Every MSG line is held to its 22 fields, whatever its transmission type, so a line cut
+    // short or two lines run together are malformed.
+    int comma[kMessageCommas];
+    if (findCommas(line, comma, !mayHavePosition) != kMessageCommas)
+        return SbsLineKind::Malformed;
+    // Field n (1-based) lies between commas n-2 and n-1; the last runs to the end.
+    const auto field = [&](int n) {
+        const int begin = comma[n - 2] + 1;
+        const int end = n <= kMessageCommas ? comma[n - 1] : static_cast<int>(line.size());
+        return line.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+    };
+    if (transmission < 0 && !fromChars(field(2), transmission))
+        return SbsLineKind::Malformed;
+    // 3 is the airborne position, 2 the surface position; the other types carry none.
+    if (transmission != 2 && transmission != 3)
+        return SbsLineKind::Other;
+    const std::string_view latText = field(15);
+    const std::string_view lonText = field(16);
+    // Decoders send a position message before they have decoded a position.
+    if (latText.empty() || lonText.empty())
+        return SbsLineKind::Other;
+
+    const std::string_view address = field(5);
+    // readsb marks addresses that are not ICAO addresses (TIS-B, relayed by a ground station)
+    // with '~': their positions say nothing of what this station receives.
+    if (!address.empty() && address[0] == '~')
+        return SbsLineKind::Other;
+    PositionReport r;
+    if (!parseAddress(address, r.icao))
+        return SbsLineKind::Malformed;
+
+    // When the message was generated (7, 8), else when it was logged (9, 10).
+    std::string_view date = field(7);
+    std::string_view time = field(8);
+    if (date.empty() || time.empty()) {
+        date = field(9);
+        time = field(10);
+    }
+    if (!parseTime(date, time, r.timeMs))
+        return SbsLineKind::Malformed;
+
+    const std::string_view altitude = field(12);
+    if (!altitude.empty()) {
+        if (!parseInteger(altitude, r.altitudeFt))
+            return SbsLineKind::Malformed;
+        r.hasAltitude = true;
+    }
+    if (!parseDegrees(latText, r.lat) || !parseDegrees(lonText, r.lon))
+        return SbsLineKind::Malformed;
+
+    // The on-ground flag: -1 (BaseStation's true) or 1 on the ground, 0 or nothing airborne.
+    const std::string_view ground = field(22);
+    if (ground == "-1" || ground == "1")
+        r.onGround = true;
+    else if (!ground.empty() && ground != "0")
+        return SbsLineKind::Malformed;
+    // A surface position is on the ground, whatever the flag says.
+    if (transmission == 2)
+        r.onGround = true;
+
+    // Member by member: a whole-struct copy of this size can become a slow string move.
+    report.icao = r.icao;
+    report.timeMs = r.timeMs;
+    report.lat = r.lat;
+    report.lon = r.lon;
+    report.altitudeFt = r.altitudeFt;
+    report.hasAltitude = r.hasAltitude;
+    report.onGround = r.onGround;
+    return SbsLineKind::Position;
+}
+
+} // namespace rangeconv::survey

@@ -1,0 +1,81 @@
+#include "survey/survey.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace rangeconv::survey {
+
+bool withinReach(const PositionReport& report, const StationView& station,
+                 const SurveySettings& settings) {
+    // Negated, so that a NaN never passes. 0,0 is what some decoders send for no position.
+    if (!(std::fabs(report.lat) <= 90) || !(std::fabs(report.lon) <= 180))
+        return false;
+    if (report.lat == 0 && report.lon == 0)
+        return false;
+    return station.within(report.lat, report.lon, settings.maxRangeNm);
+}
+
+QuotedLine quoteLine(std::string_view input, std::uint64_t lineNumber, std::string_view line) {
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return {std::string(input), lineNumber, std::string(line.substr(0, kQuotedLineBytes))};
+}
+
+SurveyAccumulator::SurveyAccumulator(const SurveySettings& settings)
+    : settings_(settings), station_(settings.station), confirmation_(settings.confirm),
+      result_(station_) {}
+
+void SurveyAccumulator::addLine(std::string_view line, std::string_view input,
+                                std::uint64_t lineNumber) {
+    // One order per line, so that ties go to the line read first whatever the split.
+    const std::uint64_t order = result_.counts.lines++;
+    PositionReport report;
+    switch (readSbsLine(line, report)) {
+    case SbsLineKind::Other:
+        return;
+    case SbsLineKind::Malformed:
+        ++result_.counts.malformed;
+        if (result_.firstMalformed.size() < kQuotedMalformedLines)
+            result_.firstMalformed.push_back(quoteLine(input, lineNumber, line));
+        return;
+    case SbsLineKind::Position:
+        break;
+    }
+    ++result_.counts.positionReports;
+    aircraft_.insert(report.icao);
+    if (!withinReach(report, station_, settings_)) {
+        ++result_.counts.beyondRange;
+        return;
+    }
+    counted_.clear();
+    confirmation_.add({report, order}, counted_);
+    for (const OrderedReport& c : counted_)
+        count(c);
+}
+
+void SurveyAccumulator::count(const OrderedReport& ordered) {
+    ++result_.counts.counted;
+    const std::int64_t t = ordered.report.timeMs;
+    // Earliest and latest rather than first and last: the order in which verdicts come
+    // differs with the split.
+    result_.firstTimeMs = result_.firstTimeMs ? std::min(*result_.firstTimeMs, t) : t;
+    result_.lastTimeMs = result_.lastTimeMs ? std::max(*result_.lastTimeMs, t) : t;
+    result_.farthest.offer(ordered);
+}
+
+SurveyResult SurveyAccumulator::snapshot() const {
+    SurveyAccumulator copy = *this;
+    return copy.finish();
+}
+
+SurveyResult SurveyAccumulator::finish() {
+    counted_.clear();
+    confirmation_.finish(counted_);
+    for (const OrderedReport& c : counted_)
+        count(c);
+    result_.counts.notConfirmed = confirmation_.notConfirmed();
+    result_.counts.aircraft = aircraft_.size();
+    return result_;
+}
+
+} // namespace rangeconv::survey

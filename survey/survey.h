@@ -1,0 +1,83 @@
+#pragma once
+
+#include "coverage/outline.h"
+#include "survey/address_index.h"
+#include "survey/confirmation.h"
+#include "survey/farthest_positions.h"
+#include "survey/station_view.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rangeconv::survey {
+
+struct SurveySettings {
+    coverage::Station station;
+    double maxRangeNm = 500; ///< farther positions never count
+    bool confirm = true;     ///< false: --no-confirm, every report counts
+};
+
+struct SurveyCounts {
+    std::uint64_t lines = 0;
+    std::uint64_t positionReports = 0; ///< lines with a position
+    std::uint64_t counted = 0;
+    std::uint64_t malformed = 0;
+    std::uint64_t beyondRange = 0; ///< beyond the maximum range, outside +-90/+-180, or 0,0
+    std::uint64_t notConfirmed = 0;
+    std::uint64_t aircraft = 0; ///< addresses with at least one position report
+};
+
+/// A line quoted in the summary.
+struct QuotedLine {
+    std::string input; ///< as messages name it
+    std::uint64_t lineNumber = 0;
+    std::string text; ///< without its CR, at most kQuotedLineBytes of it
+};
+inline constexpr std::size_t kQuotedMalformedLines = 5;
+/// A malformed line can be a megabyte of anything: the quote keeps its start.
+inline constexpr std::size_t kQuotedLineBytes = 200;
+/// The quote of a line as SurveyAccumulator makes it, for every way of running the survey.
+QuotedLine quoteLine(std::string_view input, std::uint64_t lineNumber, std::string_view line);
+
+struct SurveyResult {
+    explicit SurveyResult(const StationView& station) : farthest(station) {}
+    FarthestPositions farthest;
+    SurveyCounts counts;
+    std::vector<QuotedLine> firstMalformed;  ///< the first kQuotedMalformedLines, in input order
+    std::optional<std::int64_t> firstTimeMs; ///< of the counted reports
+    std::optional<std::int64_t> lastTimeMs;
+};
+
+/// Whether a report may count at all: a real position (within +-90/+-180, not 0,0) at most
+/// settings.maxRangeNm from the station. Every way of running the survey screens by this.
+bool withinReach(const PositionReport& report, const StationView& station,
+                 const SurveySettings& settings);
+
+/// The survey line by line on one thread: what the live feed uses, and the reference every
+/// split of the work over threads must equal byte for byte.
+class SurveyAccumulator {
+  public:
+    explicit SurveyAccumulator(const SurveySettings& settings);
+
+    /// One line without its LF, lineNumber counting from 1 in its input.
+    void addLine(std::string_view line, std::string_view input, std::uint64_t lineNumber);
+    /// The result as if the input ended now; the accumulator goes on.
+    SurveyResult snapshot() const;
+    /// The input has ended.
+    SurveyResult finish();
+
+  private:
+    void count(const OrderedReport& report);
+
+    SurveySettings settings_;
+    StationView station_;
+    Confirmation confirmation_;
+    AddressIndex aircraft_;
+    SurveyResult result_;
+    std::vector<OrderedReport> counted_; ///< what the confirmation hands out, line by line
+};
+
+} // namespace rangeconv::survey

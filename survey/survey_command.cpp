@@ -1,0 +1,301 @@
+#include "survey/survey_command.h"
+
+#include "conversion/any_outline.h"
+#include "conversion/cp1252.h"
+#include "conversion/errors.h"
+#include "conversion/input_file.h"
+#include "coverage/format_error.h"
+#include "coverage/geodesy.h"
+#include "coverage/writer_text.h"
+#include "portable/console.h"
+#include "portable/stop_requests.h"
+
+#include <chrono>
+#include <cstdio>
+#include <utility>
+
+namespace rangeconv::survey {
+
+namespace {
+
+void say(std::string_view line) {
+    portable::writeToStandardError({"rangeconv: ", line, "\n"});
+}
+
+std::string displayName(const std::string& path) {
+    return path == kStandardInputPath ? std::string(kStandardInputName) : path;
+}
+
+std::string oneDecimal(double value) {
+    std::string text;
+    coverage::appendFixed(text, value, 1);
+    return text;
+}
+
+// "1,234,567": counts of a day run to millions.
+std::string grouped(std::uint64_t n) {
+    std::string digits = std::to_string(n);
+    for (std::size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, 1, ',');
+    return digits;
+}
+
+// One line rewritten in place on a terminal, at most four times a second; clear() before
+// anything else is said, so that no message lands in the middle of it.
+class ProgressLine {
+  public:
+    explicit ProgressLine(bool shown) : shown_(shown) {}
+    bool shown() const { return shown_; }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+    ~ProgressLine() { clear(); }
+
+    void show(const std::string& text) {
+        if (!shown_)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (width_ > 0 && (now - last_ < std::chrono::milliseconds(250) || text == text_))
+            return;
+        last_ = now;
+        text_ = text;
+        // A line that wraps cannot be rewritten in place: it stays within 79 columns.
+        std::string line = text.substr(0, kColumns);
+        // Blanks over what a longer line before left.
+        const std::size_t width = coverage::displayWidth(line);
+        if (width < width_)
+            line.append(width_ - width, ' ');
+        width_ = width;
+        portable::writeToStandardError({"\r", line});
+    }
+
+    void clear() {
+        if (width_ == 0)
+            return;
+        const std::string blanks(width_, ' ');
+        portable::writeToStandardError({"\r", blanks, "\r"});
+        width_ = 0;
+    }
+
+  private:
+    static constexpr std::size_t kColumns = 79;
+
+    bool shown_;
+    std::string text_;
+    std::size_t width_ = 0;
+    std::chrono::steady_clock::time_point last_;
+};
+
+// How the range diagram's title and a KML to standard output name the survey.
+std::string sourceName(const SurveyJob& job) {
+    if (job.live)
+        return liveInputName(*job.live);
+    if (job.inputs.empty())
+        return "survey";
+    std::string name = displayName(job.inputs.front());
+    if (job.inputs.size() > 1)
+        name += " and " + std::to_string(job.inputs.size() - 1) + " more";
+    return name;
+}
+
+SurveyOrigin originOf(const SurveyJob& job) {
+    SurveyOrigin origin;
+    for (const std::string& input : job.inputs)
+        origin.inputs.push_back(displayName(input));
+    if (job.live)
+        origin.live = liveInputName(*job.live);
+    origin.latText = job.latText;
+    origin.lonText = job.lonText;
+    if (job.mergePath)
+        origin.merged = displayName(*job.mergePath);
+    origin.maxRangeNm = job.maxRangeNm;
+    origin.confirm = job.confirm;
+    return origin;
+}
+
+std::string diagramDate(const LocalDateTime& t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour,
+                  t.minute);
+    return text;
+}
+
+DocumentOptions documentOptions(const SurveyJob& job) {
+    DocumentOptions options;
+    options.kind = job.as;
+    options.layers = job.layers;
+    options.layersGiven = job.layersGiven;
+    options.airport = job.airport;
+    options.includeHome = job.includeHome;
+    // Named as the layers command names the KML of the outline in that file.
+    options.kmlName = job.outputPath ? kmlNameForOutFile(*job.outputPath) : sourceName(job);
+    options.diagramName = sourceName(job);
+    return options;
+}
+
+} // namespace
+
+EarlierResult readEarlierResult(const std::string& path, coverage::Station station,
+                                double maxRangeNm) {
+    EarlierResult earlier;
+    earlier.name = displayName(path);
+    ReadOptions read;
+    read.station = station;
+    read.report = [&earlier](const std::string& message) {
+        say(earlier.name + ": " + cp1252ToUtf8(message));
+    };
+    coverage::Outline outline;
+    // What the readers throw does not name the file; the survey's errors do.
+    try {
+        outline = readAnyOutline(path, read);
+    } catch (const InputOutputError& e) {
+        throw SurveyInputError(e.message()); // names it already
+    } catch (const ConversionError& e) {
+        throw SurveyInputError(earlier.name + ": " + cp1252ToUtf8(e.message()));
+    } catch (const coverage::FormatError& e) {
+        throw SurveyInputError(earlier.name + ": " + e.what());
+    } catch (const StationError& e) {
+        throw SurveyInputError(earlier.name + ": " + e.what());
+    }
+    // Seen from this survey's station, whichever station the file was drawn around.
+    const coverage::GeodesicFan fan({station.lat, station.lon});
+    for (const coverage::Layer& layer : outline.layers) {
+        const std::optional<int> number = coverage::classicLayerOf(layer);
+        if (!number)
+            continue;
+        for (const coverage::OutlinePoint& point : layer.points) {
+            const coverage::Separation seen = fan.to({point.lat, point.lon});
+            FarthestPosition position;
+            position.lat = point.lat;
+            position.lon = point.lon;
+            position.distanceNm = seen.distanceM / coverage::kMetresPerNauticalMile;
+            position.bearing = seen.azimuth;
+            position.fromEarlierResult = true;
+            if (position.distanceNm <= maxRangeNm)
+                earlier.points.emplace_back(*number - 25, position);
+        }
+    }
+    return earlier;
+}
+
+SurveyResult withEarlierResult(const SurveyResult& result, const StationView& station,
+                               const EarlierResult& earlier) {
+    SurveyResult combined(station);
+    for (const auto& [layer, position] : earlier.points)
+        combined.farthest.offer(layer, position);
+    combined.farthest.merge(result.farthest);
+    combined.counts = result.counts;
+    combined.firstMalformed = result.firstMalformed;
+    combined.firstTimeMs = result.firstTimeMs;
+    combined.lastTimeMs = result.lastTimeMs;
+    return combined;
+}
+
+std::vector<std::string> surveySummary(const SurveyResult& result, const EarlierResult* earlier) {
+    const SurveyCounts& n = result.counts;
+    std::vector<std::string> lines;
+    lines.push_back(grouped(n.lines) + " lines, " + grouped(n.positionReports) +
+                    " position reports, " + grouped(n.counted) + " counted");
+    lines.push_back("not counted: " + grouped(n.malformed) + " malformed, " +
+                    grouped(n.beyondRange) + " beyond range, " + grouped(n.notConfirmed) +
+                    " not confirmed");
+    lines.push_back(grouped(n.aircraft) + " aircraft seen");
+    const std::vector<coverage::Layer> names = coverage::classicLayers();
+    std::size_t stayed = 0;
+    for (int i = 0; i < kSurveyLayers; ++i) {
+        int bearings = 0;
+        const FarthestPosition* farthest = nullptr;
+        for (int k = 0; k < kBuckets; ++k) {
+            const std::optional<FarthestPosition>& p = result.farthest.at(i, k);
+            if (!p)
+                continue;
+            ++bearings;
+            if (p->fromEarlierResult)
+                ++stayed;
+            if (!farthest || p->distanceNm > farthest->distanceNm)
+                farthest = &*p;
+        }
+        std::string line = "layer " + std::to_string(25 + i) + " " +
+                           names[static_cast<std::size_t>(i)].name + ": ";
+        if (farthest)
+            line += std::to_string(bearings) + (bearings == 1 ? " bearing" : " bearings") +
+                    " with data, farthest " + oneDecimal(farthest->distanceNm) + " NM at bearing " +
+                    oneDecimal(farthest->bearing);
+        else
+            line += "no data";
+        lines.push_back(std::move(line));
+    }
+    if (earlier)
+        lines.push_back(earlier->name + ": " + grouped(earlier->points.size()) +
+                        " earlier points, " + grouped(stayed) + " of them still the farthest");
+    for (const QuotedLine& quoted : result.firstMalformed)
+        lines.push_back(quoted.input + ":" + std::to_string(quoted.lineNumber) +
+                        ": malformed line '" + cp1252ToUtf8(messageExcerpt(quoted.text)) + "'");
+    return lines;
+}
+
+void runSurvey(const SurveyJob& job, const Publish& publish) {
+    // Read first: it may be the file that publishing replaces, and a bad one should stop the
+    // run before a day of listening rather than after.
+    std::optional<EarlierResult> earlier;
+    if (job.mergePath)
+        earlier = readEarlierResult(*job.mergePath, job.station, job.maxRangeNm);
+
+    const StationView station(job.station);
+    SurveySettings settings;
+    settings.station = job.station;
+    settings.maxRangeNm = job.maxRangeNm;
+    settings.confirm = job.confirm;
+    const SurveyOrigin origin = originOf(job);
+    DocumentOptions document = documentOptions(job);
+    const EarlierResult none;
+    const EarlierResult& competing = earlier ? *earlier : none;
+
+    ProgressLine progress(!job.quiet && portable::isTerminal(portable::StandardStream::Error));
+    const auto sayOver = [&progress](std::string_view text) {
+        progress.clear();
+        say(text);
+    };
+    const auto render = [&](const SurveyResult& result) {
+        document.dateText = diagramDate(job.clock());
+        return surveyDocument(result, job.station, origin, document);
+    };
+
+    std::optional<SurveyResult> last;
+    if (job.live) {
+        SurveyAccumulator survey(settings);
+        LiveHooks hooks;
+        hooks.every = job.every;
+        hooks.publish = [&](const SurveyResult& result) {
+            SurveyResult combined = withEarlierResult(result, station, competing);
+            progress.clear();
+            publish(render(combined));
+            last.emplace(std::move(combined));
+        };
+        // The text takes a snapshot of the survey: only for a line that is shown.
+        if (progress.shown())
+            hooks.progress = [&progress](const LiveProgress& p) {
+                progress.show(liveProgressText(p));
+            };
+        hooks.say = sayOver;
+        // A stop request ends the listening; what was heard is published before the end.
+        const portable::StopRequests stops;
+        surveyLive(*job.live, job.duration, survey, hooks);
+    } else {
+        LogSurveyHooks hooks;
+        if (progress.shown())
+            hooks.progress = [&progress](const LogProgress& p) { progress.show(progressLine(p)); };
+        hooks.warn = sayOver;
+        const SurveyResult result = surveyLogs(job.inputs, settings, job.threads, hooks);
+        SurveyResult combined = withEarlierResult(result, station, competing);
+        progress.clear();
+        publish(render(combined));
+        last.emplace(std::move(combined));
+    }
+    progress.clear();
+    if (job.quiet || !last)
+        return;
+    for (const std::string& line : surveySummary(*last, earlier ? &*earlier : nullptr))
+        say(line);
+}
+
+} // namespace rangeconv::survey

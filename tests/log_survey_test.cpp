@@ -1,0 +1,978 @@
+#include "survey/log_pipeline.h"
+#include "survey/log_survey.h"
+#include "survey/survey.h"
+
+#include "portable/files.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace rangeconv::survey;
+using rangeconv::testing_support::ScratchDir;
+
+constexpr double kPi = std::numbers::pi;
+
+// Near enough to London that tracks run through every band and bearing; tracks start up to
+// 180 NM out and fly on past the 200 NM limit.
+SurveySettings stationSettings(bool confirm = true) {
+    SurveySettings s;
+    s.station = {51.4700, -0.4543};
+    s.maxRangeNm = 200;
+    s.confirm = confirm;
+    return s;
+}
+
+// ---- A small log generator, deterministic on every platform
+
+class Random {
+  public:
+    explicit Random(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ULL + 1) {}
+    std::uint64_t next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return state_;
+    }
+    double uniform() { return static_cast<double>(next() >> 11) / 9007199254740992.0; }
+    double between(double low, double high) { return low + (high - low) * uniform(); }
+    int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+    bool chance(double p) { return uniform() < p; }
+
+  private:
+    std::uint64_t state_;
+};
+
+struct Aircraft {
+    std::uint32_t icao = 0;
+    double lat = 0;
+    double lon = 0;
+    double heading = 0; // degrees
+    double speedKt = 0;
+    int altitudeFt = 0;
+    bool hasAltitude = true;
+    bool onGround = false;
+    std::int64_t lastMs = 0;
+    std::int64_t nextPositionMs = 0;
+    std::int64_t intervalMs = 0; // between its position reports, on average
+    std::int64_t endMs = 0;
+};
+
+struct LogShape {
+    std::size_t lines = 20000;
+    bool someCrLf = true; // a tenth of the lines end in CR LF
+    bool finalLineEnd = true;
+    std::uint64_t seed = 1;
+};
+
+class LogGenerator {
+  public:
+    explicit LogGenerator(const LogShape& shape) : shape_(shape), random_(shape.seed) {}
+
+    std::string text() {
+        std::string out;
+        for (int i = 0; i < 24; ++i)
+            fleet_.push_back(newAircraft());
+        for (std::size_t n = 0; n < shape_.lines; ++n) {
+            nowMs_ += random_.below(120);
+            std::string line = nextLine();
+            out += line;
+            if (n + 1 < shape_.lines || shape_.finalLineEnd)
+                out += shape_.someCrLf && random_.chance(0.1) ? "\r\n" : "\n";
+        }
+        return out;
+    }
+
+  private:
+    Aircraft newAircraft() {
+        Aircraft a;
+        a.icao = nextIcao_;
+        nextIcao_ += 1 + static_cast<std::uint32_t>(random_.below(5000));
+        const double bearing = random_.between(0, 360) * kPi / 180;
+        const int kind = random_.below(8);
+        // Kind 7 flies away beyond the limit: an aircraft seen only there still counts as seen.
+        const double out = kind == 6   ? random_.between(0, 3)
+                           : kind == 7 ? random_.between(215, 300)
+                                       : random_.between(5, 180);
+        a.lat = 51.4700 + out / 60 * std::cos(bearing);
+        a.lon = -0.4543 + out / 60 * std::sin(bearing) / std::cos(51.47 * kPi / 180);
+        a.heading = kind == 7 ? bearing * 180 / kPi : random_.between(0, 360);
+        a.speedKt = random_.between(250, 520);
+        switch (kind) {
+        case 0:
+            a.altitudeFt = 2000 + random_.below(7900);
+            break;
+        case 1:
+            a.altitudeFt = 10000 + random_.below(9999);
+            break;
+        case 2:
+            a.altitudeFt = 20000 + random_.below(9999);
+            break;
+        case 3:
+            a.altitudeFt = 30000 + random_.below(11000);
+            break;
+        case 4:
+            a.altitudeFt = 9950 + random_.below(100);
+            break; // across a band's edge
+        case 5:
+            a.hasAltitude = false;
+            break;
+        case 6:
+            a.onGround = true;
+            a.speedKt = 15;
+            break;
+        case 7:
+            a.altitudeFt = 38000;
+            break;
+        }
+        // One in eight reports so rarely that nothing confirms it.
+        a.intervalMs = random_.chance(0.125) ? 70000 : 500 + random_.below(5000);
+        a.lastMs = nowMs_;
+        a.nextPositionMs = nowMs_ + random_.below(3000);
+        a.endMs = nowMs_ + 600000 + random_.below(1800000);
+        return a;
+    }
+
+    void move(Aircraft& a) {
+        const double hours = static_cast<double>(nowMs_ - a.lastMs) / 3600000.0;
+        const double nm = a.speedKt * hours;
+        const double h = a.heading * kPi / 180;
+        a.lat += nm / 60 * std::cos(h);
+        a.lon += nm / 60 * std::sin(h) / std::cos(a.lat * kPi / 180);
+        a.lastMs = nowMs_;
+    }
+
+    static std::string timeText(std::int64_t ms) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%03lld",
+                      static_cast<long long>(ms / 3600000 % 24),
+                      static_cast<long long>(ms / 60000 % 60),
+                      static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
+        return text;
+    }
+
+    static std::string degrees(double d) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.5f", d);
+        return text;
+    }
+
+    // The 22 fields of a MSG line; fields[0] is "MSG".
+    std::vector<std::string> message(const Aircraft& a, int type) const {
+        std::vector<std::string> f(22);
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%06X", a.icao);
+        f[0] = "MSG";
+        f[1] = std::to_string(type);
+        f[2] = "1";
+        f[3] = "1";
+        f[4] = hex;
+        f[5] = "1";
+        f[6] = "2024/05/01";
+        f[7] = timeText(nowMs_);
+        f[8] = "2024/05/01";
+        f[9] = timeText(nowMs_ + 7);
+        f[18] = f[19] = f[20] = "0";
+        f[21] = a.onGround ? "-1" : "0";
+        return f;
+    }
+
+    static std::string joined(const std::vector<std::string>& fields) {
+        std::string line;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (i > 0)
+                line += ',';
+            line += fields[i];
+        }
+        return line;
+    }
+
+    std::string positionLine(Aircraft& a) {
+        std::vector<std::string> f = message(a, a.onGround ? 2 : 3);
+        if (a.hasAltitude)
+            f[11] = std::to_string(a.onGround ? 0 : a.altitudeFt);
+        double lat = a.lat;
+        double lon = a.lon;
+        if (random_.chance(0.004)) {
+            // A bad decode: one report far off the track.
+            lat += random_.chance(0.5) ? 3.1 : -2.7;
+            lon += random_.between(-4, 4);
+        } else if (random_.chance(0.001)) {
+            lat = lon = 0;
+        }
+        f[14] = degrees(lat);
+        f[15] = degrees(lon);
+        return joined(f);
+    }
+
+    std::string malformedLine(Aircraft& a) {
+        std::vector<std::string> f = message(a, 3);
+        f[11] = "35000";
+        f[14] = degrees(a.lat);
+        f[15] = degrees(a.lon);
+        switch (random_.below(6)) {
+        case 0: {
+            const std::string line = joined(f);
+            return line.substr(0, 20 + static_cast<std::size_t>(random_.below(60)));
+        }
+        case 1:
+            f[14] = "51.4x7";
+            return joined(f);
+        case 2:
+            return joined(f) + ",0";
+        case 3:
+            f[4] = "ZZZZZZ";
+            return joined(f);
+        case 4:
+            f[6] = "2024/13/01";
+            return joined(f);
+        default:
+            return "#?* not a line of the stream " + std::to_string(random_.next() % 1000);
+        }
+    }
+
+    std::string otherLine(Aircraft& a) {
+        static const int kTypes[] = {1, 4, 5, 6, 7, 8};
+        const int roll = random_.below(10);
+        if (roll < 7) {
+            std::vector<std::string> f = message(a, kTypes[random_.below(6)]);
+            if (f[1] == "1")
+                f[10] = "BAW" + std::to_string(a.icao % 1000);
+            if (f[1] == "4") {
+                f[12] = std::to_string(static_cast<int>(a.speedKt));
+                f[13] = std::to_string(static_cast<int>(a.heading));
+            }
+            return joined(f);
+        }
+        if (roll < 9) {
+            // A position message before the decoder has a position.
+            std::vector<std::string> f = message(a, 3);
+            f[11] = std::to_string(a.altitudeFt);
+            return joined(f);
+        }
+        static const char* kOthers[] = {"SEL", "ID", "AIR", "STA", "CLK"};
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%06X", a.icao);
+        return std::string(kOthers[random_.below(5)]) + ",,1,1," + hex + ",1,2024/05/01," +
+               timeText(nowMs_) + ",2024/05/01," + timeText(nowMs_);
+    }
+
+    std::string nextLine() {
+        Aircraft& a =
+            fleet_[static_cast<std::size_t>(random_.below(static_cast<int>(fleet_.size())))];
+        move(a);
+        std::string line;
+        if (random_.chance(0.004))
+            line = malformedLine(a);
+        else if (nowMs_ >= a.nextPositionMs) {
+            line = positionLine(a);
+            a.nextPositionMs =
+                nowMs_ + a.intervalMs / 2 + random_.below(static_cast<int>(a.intervalMs));
+        } else {
+            line = otherLine(a);
+        }
+        if (nowMs_ > a.endMs)
+            a = newAircraft();
+        return line;
+    }
+
+    LogShape shape_;
+    Random random_;
+    std::vector<Aircraft> fleet_;
+    std::int64_t nowMs_ = 8 * 3600000;
+    std::uint32_t nextIcao_ = 0x400000;
+};
+
+std::string generatedLog(const LogShape& shape) {
+    return LogGenerator(shape).text();
+}
+
+// ---- The reference and the comparison
+
+// The lines of a text as a reader hands them over: cut at LF, CR kept, no empty line after a
+// last LF.
+std::vector<std::string_view> linesOf(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const std::size_t lf = text.find('\n', begin);
+        const std::size_t end = lf == std::string_view::npos ? text.size() : lf;
+        lines.push_back(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return lines;
+}
+
+struct NamedText {
+    std::string name;
+    std::string text;
+};
+
+SurveyResult referenceOf(const std::vector<NamedText>& inputs,
+                         const SurveySettings& settings = stationSettings()) {
+    SurveyAccumulator accumulator(settings);
+    for (const NamedText& input : inputs) {
+        std::uint64_t number = 0;
+        for (const std::string_view line : linesOf(input.text))
+            accumulator.addLine(line, input.name, ++number);
+    }
+    return accumulator.finish();
+}
+
+// The differences between two results, empty when there are none: every count, quote, time
+// and bucket, the order that breaks ties included.
+std::string differences(const SurveyResult& expected, const SurveyResult& actual,
+                        bool withQuotes = true) {
+    std::ostringstream out;
+    const auto field = [&](const char* name, auto e, auto a) {
+        if (!(e == a))
+            out << name << ": expected " << e << ", got " << a << "\n";
+    };
+    const SurveyCounts& e = expected.counts;
+    const SurveyCounts& a = actual.counts;
+    field("lines", e.lines, a.lines);
+    field("positionReports", e.positionReports, a.positionReports);
+    field("counted", e.counted, a.counted);
+    field("malformed", e.malformed, a.malformed);
+    field("beyondRange", e.beyondRange, a.beyondRange);
+    field("notConfirmed", e.notConfirmed, a.notConfirmed);
+    field("aircraft", e.aircraft, a.aircraft);
+    field("firstTimeMs", expected.firstTimeMs.value_or(-1), actual.firstTimeMs.value_or(-1));
+    field("lastTimeMs", expected.lastTimeMs.value_or(-1), actual.lastTimeMs.value_or(-1));
+    if (withQuotes) {
+        field("quoted lines", expected.firstMalformed.size(), actual.firstMalformed.size());
+        const std::size_t n =
+            std::min(expected.firstMalformed.size(), actual.firstMalformed.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const QuotedLine& qe = expected.firstMalformed[i];
+            const QuotedLine& qa = actual.firstMalformed[i];
+            field("quote input", qe.input, qa.input);
+            field("quote line", qe.lineNumber, qa.lineNumber);
+            field("quote text", qe.text, qa.text);
+        }
+    }
+    int cells = 0;
+    for (int layer = 0; layer < kSurveyLayers; ++layer) {
+        for (int bucket = 0; bucket < kBuckets && cells < 5; ++bucket) {
+            const auto& pe = expected.farthest.at(layer, bucket);
+            const auto& pa = actual.farthest.at(layer, bucket);
+            const std::string where =
+                "layer " + std::to_string(25 + layer) + " bucket " + std::to_string(bucket);
+            if (pe.has_value() != pa.has_value()) {
+                out << where << ": expected " << (pe ? "a position" : "none") << ", got "
+                    << (pa ? "a position" : "none") << "\n";
+                ++cells;
+                continue;
+            }
+            if (!pe)
+                continue;
+            const bool same =
+                pe->lat == pa->lat && pe->lon == pa->lon && pe->distanceNm == pa->distanceNm &&
+                pe->bearing == pa->bearing && pe->altitudeFt == pa->altitudeFt &&
+                pe->hasAltitude == pa->hasAltitude && pe->timeMs == pa->timeMs &&
+                pe->icao == pa->icao && pe->fromEarlierResult == pa->fromEarlierResult &&
+                pe->order == pa->order;
+            if (!same) {
+                out << where << ": expected " << pe->distanceNm << " NM order " << pe->order
+                    << " icao " << pe->icao << ", got " << pa->distanceNm << " NM order "
+                    << pa->order << " icao " << pa->icao << "\n";
+                ++cells;
+            }
+        }
+    }
+    return out.str();
+}
+
+struct Split {
+    unsigned threads = 1;
+    std::size_t blockBytes = std::size_t{1} << 20;
+    unsigned shards = 0;
+};
+
+std::string describe(const Split& run) {
+    return "threads " + std::to_string(run.threads) + ", blocks of " +
+           std::to_string(run.blockBytes) + " bytes, shards " + std::to_string(run.shards);
+}
+
+struct Outcome {
+    SurveyResult result;
+    std::vector<std::string> warnings;
+    LogPipelineStats stats;
+};
+
+Outcome surveyed(const std::vector<std::string>& paths, const Split& run = {},
+                 const SurveySettings& settings = stationSettings()) {
+    std::vector<std::string> warnings;
+    LogSurveyHooks hooks;
+    const std::thread::id caller = std::this_thread::get_id();
+    hooks.warn = [&](std::string_view w) {
+        // Said by the caller's thread, so that a command can print it between progress lines.
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+        warnings.emplace_back(w);
+    };
+    LogPipelineTuning tuning;
+    tuning.blockBytes = run.blockBytes;
+    tuning.shards = run.shards;
+    LogPipelineStats stats;
+    SurveyResult result = surveyLogs(paths, settings, run.threads, hooks, tuning, &stats);
+    return {std::move(result), std::move(warnings), stats};
+}
+
+// The message of the SurveyInputError that surveying the paths throws; "" when none is.
+std::string inputError(const std::vector<std::string>& paths, const Split& run = {}) {
+    try {
+        surveyed(paths, run);
+    } catch (const SurveyInputError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// ---- gzip, written and read here by zlib itself
+
+std::string gzipped(std::string_view text, int level = 6) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// What zlib decodes of the members before the data runs out.
+std::string inflatedPrefix(std::string_view gz) {
+    z_stream z{};
+    EXPECT_EQ(inflateInit2(&z, 16 + MAX_WBITS), Z_OK);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
+    z.avail_in = static_cast<uInt>(gz.size());
+    std::string out;
+    char chunk[65536];
+    for (;;) {
+        z.next_out = reinterpret_cast<Bytef*>(chunk);
+        z.avail_out = sizeof chunk;
+        const int status = inflate(&z, Z_NO_FLUSH);
+        out.append(chunk, sizeof chunk - z.avail_out);
+        if (status == Z_STREAM_END && z.avail_in > 0)
+            inflateReset(&z);
+        else if (status != Z_OK)
+            break;
+    }
+    inflateEnd(&z);
+    return out;
+}
+
+std::string upToLastLineEnd(const std::string& text) {
+    const std::size_t lf = text.rfind('\n');
+    return lf == std::string::npos ? std::string() : text.substr(0, lf + 1);
+}
+
+// Cuts of text at these fractions of its length, each a gzip member of its own.
+std::string membersOf(const std::string& text, std::initializer_list<double> cuts) {
+    std::string out;
+    std::size_t begin = 0;
+    for (const double cut : cuts) {
+        const auto end = static_cast<std::size_t>(static_cast<double>(text.size()) * cut);
+        out += gzipped(std::string_view(text).substr(begin, end - begin));
+        begin = end;
+    }
+    return out + gzipped(std::string_view(text).substr(begin));
+}
+
+// ---- The tests
+
+TEST(LogSurvey, EqualsTheAccumulatorForEveryThreadCountBlockSizeAndShardCount) {
+    ScratchDir dir("log_survey");
+    LogShape shape;
+    shape.lines = 40000;
+    shape.finalLineEnd = false;
+    const std::string text = generatedLog(shape);
+    const std::string path = dir.write("day.sbs", text);
+
+    for (const bool confirm : {true, false}) {
+        const SurveySettings settings = stationSettings(confirm);
+        const SurveyResult reference = referenceOf({{path, text}}, settings);
+        // The log has what the comparison is about: a test of nothing would pass too.
+        ASSERT_EQ(reference.counts.lines, shape.lines);
+        ASSERT_GT(reference.counts.malformed, 50u);
+        ASSERT_GT(reference.counts.beyondRange, 50u);
+        ASSERT_GT(reference.counts.counted, 1000u);
+        ASSERT_GT(reference.counts.aircraft, 30u);
+        if (confirm) {
+            ASSERT_GT(reference.counts.notConfirmed, 50u);
+        }
+        ASSERT_EQ(reference.firstMalformed.size(), kQuotedMalformedLines);
+
+        const Split runs[] = {
+            {1, 200, 0}, {1, 4096, 0}, {1, 65536, 0},  {1, 1 << 20, 0},
+            {2, 200, 0}, {2, 4096, 0}, {2, 65536, 7},  {2, 1 << 20, 0},
+            {3, 333, 0}, {3, 4096, 1}, {3, 65536, 0},  {3, 1 << 20, 0},
+            {8, 200, 0}, {8, 4096, 0}, {8, 65536, 64}, {8, 1 << 20, 0},
+        };
+        for (const Split& run : runs) {
+            SCOPED_TRACE(describe(run) + (confirm ? "" : ", no confirmation"));
+            const Outcome outcome = surveyed({path}, run, settings);
+            EXPECT_EQ(differences(reference, outcome.result), "");
+            EXPECT_TRUE(outcome.warnings.empty());
+            // The block size is what the blocks are cut to, give or take a line.
+            EXPECT_LE(outcome.stats.largestBlock, run.blockBytes + 512);
+        }
+    }
+}
+
+TEST(LogSurvey, TheSameLinesSplitOverSeveralFilesGiveTheSameResult) {
+    ScratchDir dir("log_survey");
+    LogShape shape;
+    shape.lines = 30000;
+    shape.seed = 7;
+    const std::string text = generatedLog(shape);
+    const std::vector<std::string_view> lines = linesOf(text);
+    const SurveyResult whole = referenceOf({{"whole", text}});
+
+    // Where each file starts, in lines.
+    const std::vector<std::vector<std::size_t>> splits = {
+        {0, 9000, 21000},
+        {0, 1, 2, 29999},
+        {0, 15000},
+    };
+    for (const auto& starts : splits) {
+        std::vector<NamedText> pieces;
+        std::vector<std::string> paths;
+        for (std::size_t k = 0; k < starts.size(); ++k) {
+            const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : lines.size();
+            std::string piece;
+            for (std::size_t i = starts[k]; i < end; ++i)
+                (piece += lines[i]) += '\n';
+            paths.push_back(dir.write("piece" + std::to_string(k) + ".sbs", piece));
+            pieces.push_back({paths.back(), piece});
+        }
+        const SurveyResult reference = referenceOf(pieces);
+        // Only the quotes, which name files and lines, tell the split.
+        ASSERT_EQ(differences(whole, reference, false), "");
+        for (const Split& run : {Split{1, 4096}, Split{3, 1 << 20}, Split{8, 1000}}) {
+            SCOPED_TRACE(describe(run) + ", " + std::to_string(starts.size()) + " files");
+            EXPECT_EQ(differences(reference, surveyed(paths, run).result), "");
+        }
+    }
+}
+
+TEST(LogSurvey, PlainGzipSeveralMembersAndStandardInputGiveTheSameResult) {
+    ScratchDir dir("log_survey");
+    LogShape shape;
+    shape.lines = 20000;
+    shape.seed = 3;
+    const std::string text = generatedLog(shape);
+
+    struct Case {
+        const char* what;
+        std::string fileName;
+        std::string bytes;
+        bool throughStandardInput;
+    };
+    const Case cases[] = {
+        {"plain", "day.sbs", text, false},
+        {"gzip", "day.sbs.gz", gzipped(text), false},
+        {"gzip, fastest", "day.sbs.gz", gzipped(text, 1), false},
+        {"gzip whatever the name", "day.log", gzipped(text, 9), false},
+        // Members cut in the middle of lines, as a logger that appends a member an hour writes.
+        {"four members", "day.sbs.gz", membersOf(text, {0.1, 0.5, 0.77}), false},
+        {"an empty member", "day.sbs.gz", gzipped("") + gzipped(text), false},
+        {"plain on standard input", "stdin.sbs", text, true},
+        {"gzip on standard input", "stdin.sbs.gz", membersOf(text, {0.3}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.write(c.fileName, c.bytes);
+        std::string input = path;
+        std::string name = path;
+        if (c.throughStandardInput) {
+            ASSERT_NE(std::freopen(path.c_str(), "rb", stdin), nullptr);
+            input = "-";
+            name = "standard input";
+        }
+        const SurveyResult reference = referenceOf({{name, text}});
+        const Outcome outcome = surveyed({input}, {3, 65536});
+        EXPECT_EQ(differences(reference, outcome.result), "");
+        EXPECT_TRUE(outcome.warnings.empty());
+    }
+}
+
+TEST(LogSurvey, ReadsWhatTheGzipToolWrites) {
+    // gzip -9 -N: the header has the file's name and time, which zlib's own files do not.
+    const std::string dir = std::string(RANGECONV_TEST_DATA) + "/survey_logs/";
+    const std::string text = rangeconv::testing_support::readBytes(dir + "day.sbs");
+    const SurveyResult reference = referenceOf({{dir + "day.sbs.gz", text}});
+    ASSERT_GT(reference.counts.counted, 0u);
+    const Outcome outcome = surveyed({dir + "day.sbs.gz"}, {2, 4096});
+    EXPECT_EQ(differences(reference, outcome.result), "");
+    EXPECT_TRUE(outcome.warnings.empty());
+}
+
+TEST(LogSurvey, AFailureDoesNotWaitForStandardInputThatIsStillOpen) {
+    // Standard input is a pipe that a writer keeps open and says nothing on, as a decoder's
+    // log through `tail -f` does; the input before it is no log.
+    ScratchDir dir("log_survey");
+    const std::string notLog = dir.write("notes.txt", "shopping list\neggs\n");
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const int savedInput = ::dup(0);
+    ASSERT_EQ(::dup2(ends[0], 0), 0);
+    ::close(ends[0]);
+    clearerr(stdin);
+
+    EXPECT_EQ(inputError({notLog, "-"}, {2, 65536}), notLog + ": not an SBS BaseStation log");
+
+    // The reader still waiting on the pipe gets its end now; once it has let go of stdin,
+    // standard input is put back.
+    ::close(ends[1]);
+    flockfile(stdin);
+    funlockfile(stdin);
+    ::dup2(savedInput, 0);
+    ::close(savedInput);
+    clearerr(stdin);
+}
+
+// All of the bytes to a pipe or file descriptor.
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        ASSERT_GT(n, 0);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+TEST(LogSurvey, ProgressIsSaidOnTheCallingThreadAtMostFourTimesASecond) {
+    LogShape shape;
+    shape.lines = 20000;
+    const std::string text = generatedLog(shape);
+    const std::size_t firstPart = text.size() / 2;
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const int savedInput = ::dup(0);
+    ASSERT_EQ(::dup2(ends[0], 0), 0);
+    ::close(ends[0]);
+    clearerr(stdin);
+
+    // The rest of the log comes only once progress has been said: a run long enough to say
+    // it, on any machine.
+    std::mutex mutex;
+    std::condition_variable said;
+    std::vector<LogProgress> seen;
+    std::thread writer([&] {
+        writeAll(ends[1], std::string_view(text).substr(0, firstPart));
+        {
+            std::unique_lock lock(mutex);
+            said.wait_for(lock, std::chrono::seconds(60), [&] { return !seen.empty(); });
+        }
+        writeAll(ends[1], std::string_view(text).substr(firstPart));
+        ::close(ends[1]);
+    });
+    LogSurveyHooks hooks;
+    const std::thread::id caller = std::this_thread::get_id();
+    hooks.progress = [&](const LogProgress& p) {
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+        std::lock_guard lock(mutex);
+        seen.push_back(p);
+        said.notify_all();
+    };
+    LogPipelineTuning tuning;
+    tuning.blockBytes = 65536;
+    const SurveyResult result = surveyLogs({"-"}, stationSettings(), 3, hooks, tuning);
+    writer.join();
+    ::dup2(savedInput, 0);
+    ::close(savedInput);
+    clearerr(stdin);
+
+    EXPECT_EQ(differences(referenceOf({{"standard input", text}}), result), "");
+    ASSERT_FALSE(seen.empty());
+    EXPECT_LE(seen.front().bytesRead, firstPart);
+    double lastSeconds = 0;
+    std::uint64_t lastBytes = 0;
+    for (const LogProgress& p : seen) {
+        EXPECT_EQ(p.bytesTotal, 0u); // a pipe's size is not known
+        EXPECT_GE(p.elapsedSeconds - lastSeconds, 0.25);
+        EXPECT_GE(p.bytesRead, lastBytes);
+        EXPECT_LE(p.positionReports, result.counts.positionReports);
+        lastSeconds = p.elapsedSeconds;
+        lastBytes = p.bytesRead;
+    }
+}
+
+TEST(LogSurvey, AGzipFileCutShortIsReadUpToItsLastWholeLineWithAWarning) {
+    ScratchDir dir("log_survey");
+    LogShape shape;
+    shape.lines = 20000;
+    shape.seed = 5;
+    const std::string text = generatedLog(shape);
+    const std::string gz = gzipped(text);
+    const std::string twoMembers = membersOf(text, {0.5});
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a third in", gz.substr(0, gz.size() / 3)},
+        {"half way", gz.substr(0, gz.size() / 2)},
+        {"before the trailer", gz.substr(0, gz.size() - 8)},
+        {"inside the trailer", gz.substr(0, gz.size() - 1)},
+        {"in the second member", twoMembers.substr(0, twoMembers.size() * 3 / 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.write("cut.sbs.gz", c.bytes);
+        // zlib's own reading of the same bytes, cut to its last whole line.
+        const std::string whole = upToLastLineEnd(inflatedPrefix(c.bytes));
+        ASSERT_GT(whole.size(), 0u);
+        ASSERT_EQ(text.compare(0, whole.size(), whole), 0);
+
+        for (const Split& run : {Split{1, 4096}, Split{4, 1 << 20}}) {
+            SCOPED_TRACE(describe(run));
+            const Outcome outcome = surveyed({path}, run);
+            EXPECT_EQ(differences(referenceOf({{path, whole}}), outcome.result), "");
+            EXPECT_EQ(outcome.warnings,
+                      std::vector<std::string>{
+                          path + ": the gzip data ends early; read up to its last whole line"});
+        }
+    }
+}
+
+TEST(LogSurvey, DataAfterTheGzipMembersIsIgnoredWithAWarning) {
+    ScratchDir dir("log_survey");
+    LogShape shape;
+    shape.lines = 3000;
+    const std::string text = generatedLog(shape);
+    for (const std::string& after :
+         {std::string("not gzip at all\n"), std::string(512, '\0'), std::string("\x1f")}) {
+        const std::string path = dir.write("padded.sbs.gz", gzipped(text) + after);
+        const Outcome outcome = surveyed({path});
+        EXPECT_EQ(differences(referenceOf({{path, text}}), outcome.result), "");
+        EXPECT_EQ(
+            outcome.warnings,
+            std::vector<std::string>{path + ": what follows the gzip data is not gzip; ignored"});
+    }
+}
+
+TEST(LogSurvey, CorruptGzipDataIsAnError) {
+    ScratchDir dir("log_survey");
+    LogShape shape;
+    shape.lines = 5000;
+    const std::string text = generatedLog(shape);
+    const std::string gz = gzipped(text);
+    const auto changed = [](std::string bytes, std::size_t at, unsigned char to) {
+        bytes[at] = static_cast<char>(to);
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string zlibSays;
+    };
+    const Case cases[] = {
+        {"the CRC", changed(gz, gz.size() - 8, static_cast<unsigned char>(gz[gz.size() - 8] ^ 1)),
+         "incorrect data check"},
+        {"the length",
+         changed(gz, gz.size() - 4, static_cast<unsigned char>(gz[gz.size() - 4] ^ 1)),
+         "incorrect length check"},
+        {"the method", changed(gz, 2, 7), "unknown compression method"},
+        {"reserved flags", changed(gz, 3, 0xe0), "unknown header flags set"},
+        {"a reserved block type", changed(gz, 10, 0x07), "invalid block type"},
+        {"the second member's CRC",
+         [&] {
+             std::string two = membersOf(text, {0.5});
+             two[two.size() - 8] = static_cast<char>(two[two.size() - 8] ^ 0x40);
+             return two;
+         }(),
+         "incorrect data check"},
+    };
+    const std::string good = dir.write("good.sbs", text);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.write("corrupt.sbs.gz", c.bytes);
+        const std::string expected = path + ": corrupt gzip data (" + c.zlibSays + ")";
+        EXPECT_EQ(inputError({path}), expected);
+        EXPECT_EQ(inputError({good, path, good}, {8, 4096}), expected);
+    }
+}
+
+TEST(LogSurvey, AFileWithoutAnSbsLineInItsFirstMegabyteIsNoLog) {
+    ScratchDir dir("log_survey");
+    LogShape shape;
+    shape.lines = 2000;
+    const std::string log = generatedLog(shape);
+    std::string junkLines;
+    for (int i = 0; junkLines.size() <= (std::size_t{1} << 20); ++i)
+        junkLines += "<junk line " + std::to_string(i) + " of no stream at all>\n";
+    std::string binary(300000, '\0');
+    Random random(11);
+    for (char& c : binary)
+        c = static_cast<char>(random.next() & 0xff);
+    std::string rangeFile;
+    for (int k = 0; k < 360; ++k)
+        rangeFile += std::to_string(100 + k % 50) + "\r\n";
+    const std::string kml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n"
+                            "<Placemark><name>range</name><LineString><coordinates>\n"
+                            "-0.45,51.47,0 -0.40,52.10,0\n</coordinates></LineString>"
+                            "</Placemark>\n</Document>\n</kml>\n";
+
+    const NamedText cases[] = {
+        {"kml", kml},
+        {"range file", rangeFile},
+        {"binary junk", binary},
+        {"empty", ""},
+        {"only empty lines", "\n\r\n\n"},
+        {"gzip of kml", gzipped(kml)},
+        {"a megabyte of junk lines first", junkLines + log},
+        {"a megabyte of junk in one line first", std::string(1100000, 'x') + "\n" + log},
+    };
+    for (const NamedText& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write("input.dat", c.text);
+        for (const Split& run : {Split{1, 4096}, Split{4, 1 << 20}})
+            EXPECT_EQ(inputError({path}, run), path + ": not an SBS BaseStation log");
+        // Also after a good log, which does not make it one.
+        const std::string good = dir.write("good.sbs", log);
+        EXPECT_EQ(inputError({good, path}, {2, 65536}), path + ": not an SBS BaseStation log");
+    }
+}
+
+TEST(LogSurvey, SbsLinesAfterJunkWithinTheFirstMegabyteMakeALog) {
+    ScratchDir dir("log_survey");
+    LogShape shape;
+    shape.lines = 3000;
+    const std::string log = generatedLog(shape);
+    const auto junkLinesOf = [](std::size_t bytes) {
+        std::string junk;
+        for (int i = 0; junk.size() < bytes; ++i)
+            junk += "<junk line " + std::to_string(i) + ">\n";
+        return junk;
+    };
+    const NamedText cases[] = {
+        {"100 KiB of junk lines", junkLinesOf(100 * 1024)},
+        {"junk lines up to just before a megabyte", junkLinesOf((1 << 20) - 200)},
+        // Most of it read past as an overlong line, which still counts toward the megabyte.
+        {"one 100 KiB junk line", std::string(100 * 1024, 'x') + "\n"},
+        {"one junk line up to just before a megabyte", std::string((1 << 20) - 200, 'x') + "\n"},
+    };
+    for (const NamedText& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The first line after the junk is a position, whatever the generator starts with.
+        const std::string text = c.text +
+                                 "MSG,3,1,1,4CA2D6,1,2024/05/01,07:59:59.100,2024/05/01,"
+                                 "07:59:59.120,,37000,,,51.45735,-1.02826,,,0,0,0,0\n" +
+                                 log;
+        const std::string path = dir.write("late.sbs", text);
+        const SurveyResult reference = referenceOf({{path, text}});
+        for (const Split& run : {Split{1, 4096}, Split{4, 1 << 20}}) {
+            SCOPED_TRACE(describe(run));
+            EXPECT_EQ(differences(reference, surveyed({path}, run).result), "");
+        }
+        const std::string gz = dir.write("late.sbs.gz", gzipped(text));
+        EXPECT_EQ(differences(referenceOf({{gz, text}}), surveyed({gz}).result), "");
+    }
+}
+
+TEST(LogSurvey, AnInputThatCannotBeOpenedIsAnErrorWithTheSystemsReason) {
+    ScratchDir dir("log_survey");
+    LogShape shape;
+    shape.lines = 1000;
+    const std::string good = dir.write("good.sbs", generatedLog(shape));
+    const std::string missing = (dir.path() / "no such.sbs").string();
+    const std::string folder = dir.path().string();
+    const std::string noReason = missing + ": " + rangeconv::portable::errorText(ENOENT);
+    EXPECT_EQ(inputError({missing}), noReason);
+    // Said at once, before the good file ahead of it is read.
+    EXPECT_EQ(inputError({good, missing}), noReason);
+    EXPECT_EQ(inputError({folder}), folder + ": " + rangeconv::portable::errorText(EISDIR));
+}
+
+TEST(LogSurvey, AnOverlongLineIsMalformedAndReadPastInBoundedMemory) {
+    ScratchDir dir("log_survey");
+    LogShape shape;
+    shape.lines = 6000;
+    const std::string log = generatedLog(shape);
+    const std::vector<std::string_view> lines = linesOf(log);
+    const auto linesFrom = [&](std::size_t from, std::size_t to) {
+        std::string s;
+        for (std::size_t i = from; i < to; ++i)
+            (s += lines[i]) += '\n';
+        return s;
+    };
+    const std::string huge(20 << 20, 'y');
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"in the middle",
+         linesFrom(0, 2000) + std::string(200 * 1024, 'x') + "\r\n" + linesFrom(2000, 6000)},
+        {"just over the bound", linesFrom(0, 3000) + std::string(kMaxLogLineBytes + 1, 'x') + "\n" +
+                                    linesFrom(3000, 6000)},
+        {"first", std::string(300 * 1024, 'x') + "\n" + log},
+        {"20 MiB", linesFrom(0, 100) + huge + "\n" + linesFrom(100, 6000)},
+        {"last, without a line end", log + huge},
+        {"several in a row", linesFrom(0, 10) + std::string(70000, 'a') + "\n" +
+                                 std::string(80000, 'b') + "\n" + std::string(90000, 'c') + "\n" +
+                                 linesFrom(10, 6000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.write("long.sbs", c.text);
+        const SurveyResult reference = referenceOf({{path, c.text}});
+        for (const Split& run :
+             {Split{1, 200}, Split{1, 4096}, Split{4, 65536}, Split{2, 1 << 20}}) {
+            SCOPED_TRACE(describe(run));
+            const Outcome outcome = surveyed({path}, run);
+            EXPECT_EQ(differences(reference, outcome.result), "");
+            // The blocks keep their size whatever the lines: all of them together hold less
+            // than the longest line.
+            EXPECT_EQ(outcome.stats.bufferBytes, run.blockBytes + kMaxLogLineBytes + 2);
+            EXPECT_LT(outcome.stats.buffers * outcome.stats.bufferBytes, huge.size());
+        }
+    }
+}
+
+TEST(LogSurvey, TheProgressLineSaysShareRateAndTimeLeft) {
+    struct Case {
+        LogProgress progress;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{420, 1000, 1200000, 1.0}, "survey: 42% read, 1.2M positions/s, 0:01 left"},
+        {{250, 1000, 50000, 20.0}, "survey: 25% read, 2.5k positions/s, 1:00 left"},
+        {{1, 3601, 999, 1.0}, "survey: 0% read, 999 positions/s, 1:00:00 left"},
+        {{1000, 1000, 12345678, 2.0}, "survey: 100% read, 6.2M positions/s, 0:00 left"},
+        {{0, 1000, 0, 0.0}, "survey: 0% read, 0 positions/s"},
+        {{356000000, 0, 30000000, 10.0}, "survey: 356 MB read, 3.0M positions/s"},
+        {{2500000000, 0, 45000000, 9.0}, "survey: 2.5 GB read, 5.0M positions/s"},
+        {{1200, 1000, 10, 1.0}, "survey: 100% read, 10 positions/s, 0:00 left"},
+        {{500, 1000, 123456, 1.0}, "survey: 50% read, 123k positions/s, 0:01 left"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(progressLine(c.progress), c.line);
+}
+
+} // namespace

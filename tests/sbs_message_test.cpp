@@ -1,0 +1,290 @@
+#include "survey/sbs_message.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+
+namespace rangeconv::survey {
+namespace {
+
+// A position line as dump1090 writes it, with fields to replace: field n (1-based) is
+// fields[n - 1].
+struct Line {
+    std::string fields[22] = {"MSG",        "3",
+                              "1",          "1",
+                              "4CA2D6",     "1",
+                              "2008/11/28", "14:53:50.594",
+                              "2008/11/28", "14:58:51.153",
+                              "",           "37000",
+                              "",           "",
+                              "51.45735",   "-1.02826",
+                              "",           "",
+                              "0",          "0",
+                              "0",          "0"};
+    Line& set(int n, std::string value) {
+        fields[n - 1] = std::move(value);
+        return *this;
+    }
+    std::string text() const {
+        std::string t = fields[0];
+        for (int i = 1; i < 22; ++i)
+            t += "," + fields[i];
+        return t;
+    }
+};
+
+constexpr std::int64_t kTime = 1227884030LL * 1000 + 594; // 2008-11-28 14:53:50.594
+
+TEST(SbsMessage, AirbornePosition) {
+    PositionReport r;
+    ASSERT_EQ(readSbsLine(Line().text(), r), SbsLineKind::Position);
+    EXPECT_EQ(r.icao, 0x4CA2D6u);
+    EXPECT_EQ(r.timeMs, kTime);
+    EXPECT_EQ(r.lat, 51.45735);
+    EXPECT_EQ(r.lon, -1.02826);
+    EXPECT_TRUE(r.hasAltitude);
+    EXPECT_EQ(r.altitudeFt, 37000);
+    EXPECT_FALSE(r.onGround);
+}
+
+TEST(SbsMessage, Kinds) {
+    struct Case {
+        const char* name;
+        std::string line;
+        SbsLineKind kind;
+    };
+    const std::string good = Line().text();
+    const Case cases[] = {
+        {"CR LF", good + "\r", SbsLineKind::Position},
+        {"empty", "", SbsLineKind::Other},
+        {"just CR", "\r", SbsLineKind::Other},
+        {"selection",
+         "SEL,,333,1234,4CA2D6,1,2008/11/28,14:53:50.594,2008/11/28,14:53:50.594,BAW12",
+         SbsLineKind::Other},
+        {"new id", "ID,,,,4CA2D6,1,2008/11/28,14:53:50.594,2008/11/28,14:53:50.594,BAW12",
+         SbsLineKind::Other},
+        {"new aircraft", "AIR,,333,1234,4CA2D6,1,2008/11/28,14:53:50.594,2008/11/28,14:53:50.594",
+         SbsLineKind::Other},
+        {"status", "STA,,5,179,400AE7,10103,2008/11/28,14:58:51.153,2008/11/28,14:58:51.153,RM",
+         SbsLineKind::Other},
+        {"clock", "CLK,,,,,,2008/11/28,14:58:51.153,2008/11/28,14:58:51.153", SbsLineKind::Other},
+        {"status without fields", "STA", SbsLineKind::Other},
+        {"identification",
+         "MSG,1,1,1,4CA2D6,1,2008/11/28,14:53:50.594,2008/11/28,14:53:50.594,BAW12   ,,,,,,,,,,,0",
+         SbsLineKind::Other},
+        {"velocity", Line().set(2, "4").set(12, "").set(15, "").set(16, "").text(),
+         SbsLineKind::Other},
+        {"all-call reply",
+         "MSG,8,1,1,4CA2D6,1,2008/11/28,14:53:50.594,2008/11/28,14:53:50.594,,,,,,,,,,,,0",
+         SbsLineKind::Other},
+        {"a type that carries no position, with a position anyway", Line().set(2, "5").text(),
+         SbsLineKind::Other},
+        {"airborne without a position yet", Line().set(15, "").set(16, "").text(),
+         SbsLineKind::Other},
+        {"only the latitude", Line().set(16, "").text(), SbsLineKind::Other},
+        {"an address that is not ICAO", Line().set(5, "~4CA2D6").text(), SbsLineKind::Other},
+        {"unknown message type", "XYZ," + good.substr(4), SbsLineKind::Malformed},
+        {"lower-case type", "msg," + good.substr(4), SbsLineKind::Malformed},
+        {"MSG alone", "MSG", SbsLineKind::Malformed},
+        {"binary", std::string("\x01\x02\xff", 3), SbsLineKind::Malformed},
+        {"21 fields", good.substr(0, good.rfind(',')), SbsLineKind::Malformed},
+        {"23 fields", good + ",0", SbsLineKind::Malformed},
+        {"21 fields of a type without position",
+         "MSG,8,1,1,4CA2D6,1,2008/11/28,14:53:50.594,2008/11/28,14:53:50.594,,,,,,,,,,,0",
+         SbsLineKind::Malformed},
+        {"two lines run together", good + good, SbsLineKind::Malformed},
+        {"a field past the longest line",
+         Line().set(11, std::string(kMaxSbsLineBytes, 'A')).text(), SbsLineKind::Malformed},
+        {"transmission type not a number", Line().set(2, "x").text(), SbsLineKind::Malformed},
+        {"transmission type empty", Line().set(2, "").text(), SbsLineKind::Malformed},
+        {"address not hex", Line().set(5, "4CA2G6").text(), SbsLineKind::Malformed},
+        {"address too long", Line().set(5, "4CA2D60").text(), SbsLineKind::Malformed},
+        {"address empty", Line().set(5, "").text(), SbsLineKind::Malformed},
+        {"latitude not a number", Line().set(15, "51.4x").text(), SbsLineKind::Malformed},
+        {"latitude nan", Line().set(15, "nan").text(), SbsLineKind::Malformed},
+        {"longitude inf", Line().set(16, "-inf").text(), SbsLineKind::Malformed},
+        {"longitude two points", Line().set(16, "1.0.2").text(), SbsLineKind::Malformed},
+        {"latitude a sign alone", Line().set(15, "-").text(), SbsLineKind::Malformed},
+        {"latitude two signs", Line().set(15, "+-5").text(), SbsLineKind::Malformed},
+        {"altitude with a fraction", Line().set(12, "37000.0").text(), SbsLineKind::Malformed},
+        {"altitude not a number", Line().set(12, "FL370").text(), SbsLineKind::Malformed},
+        {"altitude beyond 32 bits", Line().set(12, "99999999999").text(), SbsLineKind::Malformed},
+        {"on-ground flag 2", Line().set(22, "2").text(), SbsLineKind::Malformed},
+        {"no time at all", Line().set(7, "").set(8, "").set(9, "").set(10, "").text(),
+         SbsLineKind::Malformed},
+        {"date with dashes", Line().set(7, "2008-11-28").text(), SbsLineKind::Malformed},
+        {"month 13", Line().set(7, "2008/13/28").text(), SbsLineKind::Malformed},
+        {"30 February", Line().set(7, "2008/02/30").text(), SbsLineKind::Malformed},
+        {"29 February of 2023", Line().set(7, "2023/02/29").text(), SbsLineKind::Malformed},
+        {"29 February of 1900", Line().set(7, "1900/02/29").text(), SbsLineKind::Malformed},
+        {"hour 24", Line().set(8, "24:00:00.000").text(), SbsLineKind::Malformed},
+        {"a point without digits", Line().set(8, "14:53:50.").text(), SbsLineKind::Malformed},
+        {"a fraction with a letter", Line().set(8, "14:53:50.5x4").text(), SbsLineKind::Malformed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PositionReport r;
+        EXPECT_EQ(readSbsLine(c.line, r), c.kind) << c.line;
+    }
+}
+
+TEST(SbsMessage, Fields) {
+    struct Case {
+        const char* name;
+        std::string line;
+        std::int64_t timeMs;
+        bool hasAltitude;
+        std::int32_t altitudeFt;
+        bool onGround;
+    };
+    const Case cases[] = {
+        {"logged time when the generated one is missing", Line().set(7, "").set(8, "").text(),
+         1227884331LL * 1000 + 153, true, 37000, false},
+        {"the generated time wins", Line().text(), kTime, true, 37000, false},
+        {"no fraction", Line().set(8, "14:53:50").text(), kTime - 594, true, 37000, false},
+        {"one digit of fraction", Line().set(8, "14:53:50.5").text(), kTime - 94, true, 37000,
+         false},
+        {"six digits of fraction, cut to milliseconds", Line().set(8, "14:53:50.594999").text(),
+         kTime, true, 37000, false},
+        {"a leap day", Line().set(7, "2024/02/29").set(8, "00:00:00.000").text(),
+         1709164800LL * 1000, true, 37000, false},
+        {"a leap day of 2000", Line().set(7, "2000/02/29").set(8, "23:59:59.999").text(),
+         951868799LL * 1000 + 999, true, 37000, false},
+        {"the last second before 1970", Line().set(7, "1969/12/31").set(8, "23:59:59").text(),
+         -1000, true, 37000, false},
+        {"no altitude", Line().set(12, "").text(), kTime, false, 0, false},
+        {"negative altitude", Line().set(12, "-1200").text(), kTime, true, -1200, false},
+        {"altitude with a plus", Line().set(12, "+1200").text(), kTime, true, 1200, false},
+        {"on the ground by the flag -1", Line().set(12, "").set(22, "-1").text(), kTime, false, 0,
+         true},
+        {"on the ground by the flag 1", Line().set(22, "1").text(), kTime, true, 37000, true},
+        {"flag empty", Line().set(22, "").text(), kTime, true, 37000, false},
+        {"surface position", Line().set(2, "2").set(12, "").set(22, "").text(), kTime, false, 0,
+         true},
+        {"surface position with an altitude and the flag clear",
+         Line().set(2, "2").set(12, "25").set(22, "0").text(), kTime, true, 25, true},
+        {"transmission type written 03", Line().set(2, "03").text(), kTime, true, 37000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PositionReport r;
+        ASSERT_EQ(readSbsLine(c.line, r), SbsLineKind::Position) << c.line;
+        EXPECT_EQ(r.timeMs, c.timeMs);
+        EXPECT_EQ(r.hasAltitude, c.hasAltitude);
+        if (c.hasAltitude) {
+            EXPECT_EQ(r.altitudeFt, c.altitudeFt);
+        }
+        EXPECT_EQ(r.onGround, c.onGround);
+    }
+}
+
+TEST(SbsMessage, Addresses) {
+    const std::pair<const char*, std::uint32_t> cases[] = {
+        {"000001", 1}, {"1", 1}, {"abcdef", 0xABCDEF}, {"FFFFFF", 0xFFFFFF}, {"0", 0}};
+    for (const auto& [text, icao] : cases) {
+        PositionReport r;
+        ASSERT_EQ(readSbsLine(Line().set(5, text).text(), r), SbsLineKind::Position) << text;
+        EXPECT_EQ(r.icao, icao) << text;
+    }
+}
+
+// The numbers are read by hand where that is exact: every text must give from_chars's value,
+// whether the hand path or the library's takes it.
+TEST(SbsMessage, DegreesAsFromChars) {
+    std::mt19937_64 random(20240501);
+    std::uniform_real_distribution<double> value(-200, 200);
+    std::uniform_int_distribution<int> decimals(0, 17);
+    for (int i = 0; i < 100000; ++i) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", decimals(random), value(random));
+        std::string field = text;
+        // Now and then forms the hand path leaves to the library: exponents, long digit runs,
+        // a point last.
+        const std::size_t digitsStart = field[0] == '-' ? 1 : 0;
+        switch (i % 10) {
+        case 0:
+            field += "e-1";
+            break;
+        case 1:
+            field.insert(digitsStart, "000000000000000");
+            break;
+        case 2:
+            if (field.find('.') != std::string::npos)
+                field.erase(field.find('.') + 1);
+            break;
+        default:
+            break;
+        }
+        double expected = 0;
+        const auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), expected);
+        ASSERT_EQ(ec, std::errc()) << field;
+        ASSERT_EQ(ptr, field.data() + field.size()) << field;
+        PositionReport r;
+        ASSERT_EQ(readSbsLine(Line().set(15, field).set(16, field).text(), r),
+                  SbsLineKind::Position)
+            << field;
+        // Bit for bit, the sign of zero included.
+        EXPECT_EQ(std::signbit(r.lat), std::signbit(expected)) << field;
+        EXPECT_EQ(r.lat, expected) << field;
+        EXPECT_EQ(r.lon, expected) << field;
+    }
+    PositionReport r;
+    ASSERT_EQ(readSbsLine(Line().set(15, ".5").set(16, "+5.").text(), r), SbsLineKind::Position);
+    EXPECT_EQ(r.lat, 0.5);
+    EXPECT_EQ(r.lon, 5.0);
+}
+
+// Lines longer than the masks hold are scanned byte by byte: the same answers.
+TEST(SbsMessage, LongLines) {
+    const std::string pad(300, ' ');
+    struct Case {
+        std::string line;
+        SbsLineKind kind;
+    };
+    const Case cases[] = {
+        {Line().set(11, pad).text(), SbsLineKind::Position},
+        {Line().set(11, pad).text() + ",0", SbsLineKind::Malformed},
+        {Line().set(11, pad).text().substr(0, 340), SbsLineKind::Malformed},
+        {Line().set(2, "4").set(11, pad).text(), SbsLineKind::Other},
+        {Line().set(2, "4").set(11, pad).text() + ",", SbsLineKind::Malformed},
+    };
+    for (const Case& c : cases) {
+        PositionReport r;
+        EXPECT_EQ(readSbsLine(c.line, r), c.kind) << c.line.size();
+    }
+    PositionReport r;
+    ASSERT_EQ(readSbsLine(Line().set(11, pad).text(), r), SbsLineKind::Position);
+    EXPECT_EQ(r.icao, 0x4CA2D6u);
+    EXPECT_EQ(r.lat, 51.45735);
+    EXPECT_EQ(r.lon, -1.02826);
+    EXPECT_EQ(r.timeMs, kTime);
+}
+
+// Every length around the chunks the commas are looked for in, and a comma at every place.
+TEST(SbsMessage, EveryLength) {
+    for (std::size_t length = 20; length <= 200; ++length) {
+        // Field 11 takes up what the length asks for.
+        const std::string base = Line().set(11, "").text();
+        if (length < base.size())
+            continue;
+        const std::string line = Line().set(11, std::string(length - base.size(), 'x')).text();
+        ASSERT_EQ(line.size(), length);
+        PositionReport r;
+        EXPECT_EQ(readSbsLine(line, r), SbsLineKind::Position) << length;
+        EXPECT_EQ(r.lon, -1.02826) << length;
+        for (std::size_t at = 0; at < line.size(); ++at) {
+            if (line[at] != 'x')
+                continue;
+            std::string extra = line;
+            extra[at] = ',';
+            EXPECT_EQ(readSbsLine(extra, r), SbsLineKind::Malformed) << length << " " << at;
+        }
+    }
+}
+
+} // namespace
+} // namespace rangeconv::survey
