@@ -18,16 +18,6 @@ double cosLatitude(double lat) {
     return rough::sinCos(lat * rough::kRadiansPerDegree).cos;
 }
 
-double wrappedDegrees(double d) {
-    if (!(std::fabs(d) <= 540))
-        return std::remainder(d, 360);
-    if (d > 180)
-        d -= 360;
-    else if (d < -180)
-        d += 360;
-    return d;
-}
-
 // The distance on the plane that touches the ellipsoid at the mean latitude, scaled by its
 // radii of curvature there: N along the parallel, M along the meridian. Against the geodesic
 // it is good to about a metre at the 21 NM that a minute allows, which the rounded positions
@@ -49,7 +39,8 @@ bool agree(const PositionReport& a, double cosA, const PositionReport& b, double
     const double n = kA * (1 + u * (0.5 + u * 0.375));
     const double m = kA * (1 - kE2) * (1 + u * (1.5 + u * 1.875));
     const double north = m * (a.lat - b.lat) * rough::kRadiansPerDegree;
-    const double east = n * cosMean * wrappedDegrees(a.lon - b.lon) * rough::kRadiansPerDegree;
+    const double east =
+        n * cosMean * rough::wrappedDegrees(a.lon - b.lon) * rough::kRadiansPerDegree;
     return north * north + east * east <= limitM * limitM;
 }
 

@@ -11,6 +11,18 @@ inline constexpr double kPi = 3.141592653589793;
 inline constexpr double kRadiansPerDegree = 0.017453292519943295;
 inline constexpr double kDegreesPerRadian = 57.29577951308232;
 
+/// A longitude difference in [-180, 180]: exact, and cheap for the differences of real
+/// longitudes (anything farther than 540 is no longitude, but is wrapped all the same).
+inline double wrappedDegrees(double d) {
+    if (!(std::fabs(d) <= 540))
+        return std::remainder(d, 360);
+    if (d > 180)
+        d -= 360;
+    else if (d < -180)
+        d += 360;
+    return d;
+}
+
 struct SinCos {
     double sin = 0;
     double cos = 0;

@@ -58,17 +58,6 @@ rough::SinCos reduced(rough::SinCos phi) {
     return {s / r, phi.cos / r};
 }
 
-double wrappedDegrees(double d) {
-    // Exact, and only for longitudes that are no longitudes.
-    if (!(std::fabs(d) <= 540))
-        return std::remainder(d, 360);
-    if (d > 180)
-        d -= 360;
-    else if (d < -180)
-        d += 360;
-    return d;
-}
-
 } // namespace
 
 StationView::StationView(coverage::Station station)
@@ -83,7 +72,7 @@ StationView::StationView(coverage::Station station)
 
 StationView::Sphere StationView::sphere(double lat, double lon) const {
     const double dPhi = (lat - station_.lat) * rough::kRadiansPerDegree;
-    const double dLambda = wrappedDegrees(lon - station_.lon) * rough::kRadiansPerDegree;
+    const double dLambda = rough::wrappedDegrees(lon - station_.lon) * rough::kRadiansPerDegree;
     const rough::SinCos halfPhi = rough::sinCos(dPhi / 2);
     const rough::SinCos halfLambda = rough::sinCos(dLambda / 2);
     // cos(lat) from the station's latitude and the half angle: no third sine.
@@ -119,7 +108,7 @@ StationView::Rough StationView::rough(double lat, double lon) const {
 StationView::Rough StationView::fine(double lat, double lon) const {
     const rough::SinCos beta = reduced(rough::sinCos(lat * rough::kRadiansPerDegree));
     const double s1 = sinReduced_, c1 = cosReduced_, s2 = beta.sin, c2 = beta.cos;
-    const double lambda = wrappedDegrees(lon - station_.lon) * rough::kRadiansPerDegree;
+    const double lambda = rough::wrappedDegrees(lon - station_.lon) * rough::kRadiansPerDegree;
     const rough::SinCos half = rough::sinCos(lambda / 2);
     const double sinL = 2 * half.sin * half.cos;
 
@@ -183,7 +172,7 @@ bool StationView::surelyWithin(double lat, double lon, double nm) const {
     if (!(rho > 0 && rho < 1))
         return false;
     const double dPhi = (lat - station_.lat) * rough::kRadiansPerDegree;
-    const double dLambda = wrappedDegrees(lon - station_.lon) * rough::kRadiansPerDegree;
+    const double dLambda = rough::wrappedDegrees(lon - station_.lon) * rough::kRadiansPerDegree;
     const double bound = dPhi * dPhi + cosLat_ * (cosLat_ + std::fabs(dPhi)) * dLambda * dLambda;
     // 1e-12 for the rounding of both sides.
     return bound <= rho * rho * (1 - rho * rho / 12) * (1 - 1e-12);

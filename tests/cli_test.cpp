@@ -70,17 +70,6 @@ std::string replacedOnce(std::string text, const std::string& from, const std::s
     return text;
 }
 
-// Polls until done() or the deadline; true when done() came true.
-bool pollUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 // The text split into CR LF lines, each kept with its line end.
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -96,6 +85,7 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 using Result = testing_support::ProgramRun;
 using testing_support::namesIn;
+using testing_support::pollUntil;
 using testing_support::RunSettings;
 using testing_support::writeBytes;
 

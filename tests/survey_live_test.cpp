@@ -25,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::namesIn;
+using testing_support::pollUntil;
 using testing_support::readBytes;
 using testing_support::RunSettings;
 using testing_support::ScriptedServer;
@@ -34,16 +35,6 @@ const fs::path kSurveyData = fs::path(RANGECONV_TEST_DATA) / "survey_cli";
 // small.log's station (see survey_cli_test).
 constexpr const char* kLat = "51.47";
 constexpr const char* kLon = "-0.4543";
-
-bool pollUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos;

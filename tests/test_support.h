@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,6 +22,9 @@ void writeBytes(const std::filesystem::path& path, const std::string& bytes);
 
 /// The names of the entries in a folder.
 std::set<std::string> namesIn(const std::filesystem::path& folder);
+
+/// Polls every few milliseconds until done() or the limit; true when done() came true.
+bool pollUntil(const std::function<bool()>& done, std::chrono::seconds limit);
 
 /// Output text cut into its lines; a last line without CR LF fails the current test.
 Lines splitLines(const std::string& text);

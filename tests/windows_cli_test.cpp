@@ -27,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::namesIn;
+using testing_support::pollUntil;
 using testing_support::readBytes;
 using testing_support::RunSettings;
 using testing_support::writeBytes;
@@ -41,16 +42,6 @@ std::string windowsPath(const fs::path& path) {
         if (c == '/')
             c = '\\';
     return text;
-}
-
-bool pollUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 class WindowsCliTest : public ::testing::Test {
