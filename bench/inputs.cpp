@@ -1,12 +1,20 @@
 #include "bench/inputs.h"
 
+#include "tools/sbs_log/sbs_log_generator.h"
+
+#include <zlib.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <random>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 namespace rangeconv::bench {
@@ -74,6 +82,61 @@ void appendElements(std::string& text, std::size_t bytes, Element element) {
         text += "\n";
         text.append(line, static_cast<std::size_t>(element(line)));
     }
+}
+
+// Deflates what it is given into one gzip member on the stream, at gzip's default level.
+class GzipWriter {
+  public:
+    explicit GzipWriter(std::ostream& out) : out_(out) {
+        if (deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8,
+                         Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::runtime_error("cannot start a gzip stream");
+    }
+    ~GzipWriter() { deflateEnd(&stream_); }
+    GzipWriter(const GzipWriter&) = delete;
+    GzipWriter& operator=(const GzipWriter&) = delete;
+
+    void write(std::string_view text) { deflateSome(text, Z_NO_FLUSH); }
+    void finish() { deflateSome({}, Z_FINISH); }
+
+  private:
+    void deflateSome(std::string_view text, int flush) {
+        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+        stream_.avail_in = static_cast<uInt>(text.size());
+        int status = Z_OK;
+        do {
+            stream_.next_out = buffer_;
+            stream_.avail_out = sizeof buffer_;
+            status = deflate(&stream_, flush);
+            if (status == Z_STREAM_ERROR)
+                throw std::runtime_error("gzip stream failed");
+            out_.write(reinterpret_cast<const char*>(buffer_),
+                       static_cast<std::streamsize>(sizeof buffer_ - stream_.avail_out));
+        } while (stream_.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+    }
+
+    std::ostream& out_;
+    z_stream stream_{};
+    Bytef buffer_[1 << 16];
+};
+
+// The log's text in pieces of whole lines; sink(text, last).
+template <typename Sink> void generateSbsLog(std::size_t lines, Sink sink) {
+    sbs_log::GeneratorSettings settings;
+    settings.stationLat = kHomeLat;
+    settings.stationLon = kHomeLon;
+    settings.lines = lines;
+    sbs_log::SbsLogGenerator generator(settings);
+    std::string chunk;
+    for (bool more = true; more;) {
+        chunk.clear();
+        more = generator.append(chunk, std::size_t{1} << 20);
+        sink(std::string_view(chunk), !more);
+    }
+}
+
+std::string sbsLogName(std::size_t lines) {
+    return "sbs-" + std::to_string(lines) + ".log";
 }
 
 } // namespace
@@ -186,6 +249,80 @@ std::string heywhatsthatFile(std::size_t bytes) {
         }
         out << "]}\n";
     });
+}
+
+std::string sbsLogFile(std::size_t lines) {
+    return makeOnce(sbsLogName(lines), [lines](std::ostream& out) {
+        generateSbsLog(lines, [&out](std::string_view text, bool) {
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        });
+    });
+}
+
+std::string sbsLogGzipFile(std::size_t lines) {
+    return makeOnce(sbsLogName(lines) + ".gz", [lines](std::ostream& out) {
+        GzipWriter gzip(out);
+        generateSbsLog(lines, [&gzip](std::string_view text, bool) { gzip.write(text); });
+        gzip.finish();
+    });
+}
+
+std::vector<std::string> sbsLogGzipParts(std::size_t lines, std::size_t parts) {
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < parts; ++i)
+        paths.push_back((fs::path(dataDir()) / (sbsLogName(lines) + "." + std::to_string(i + 1) +
+                                                "of" + std::to_string(parts) + ".gz"))
+                            .string());
+    if (std::all_of(paths.begin(), paths.end(), [](const std::string& p) { return fs::exists(p); }))
+        return paths;
+
+    // One pass of the generator writes every part, each under a temporary name first.
+    const std::size_t perPart = (lines + parts - 1) / parts;
+    std::size_t part = 0;
+    std::size_t linesInPart = 0;
+    std::optional<std::ofstream> file;
+    std::optional<GzipWriter> gzip;
+    const auto open = [&] {
+        file.emplace(paths[part] + ".part", std::ios::binary);
+        gzip.emplace(*file);
+        linesInPart = 0;
+    };
+    const auto close = [&] {
+        gzip->finish();
+        gzip.reset();
+        if (!file->flush())
+            throw std::runtime_error("cannot write " + paths[part] + ".part");
+        file.reset();
+        fs::rename(paths[part] + ".part", paths[part]);
+        ++part;
+    };
+    open();
+    generateSbsLog(lines, [&](std::string_view text, bool last) {
+        while (!text.empty()) {
+            // The last part takes whatever is left.
+            const std::size_t limit =
+                part + 1 == parts ? std::numeric_limits<std::size_t>::max() : perPart;
+            std::size_t take = 0;
+            while (linesInPart < limit) {
+                const std::size_t end = text.find('\n', take);
+                if (end == std::string_view::npos) {
+                    take = text.size();
+                    break;
+                }
+                take = end + 1;
+                ++linesInPart;
+            }
+            gzip->write(text.substr(0, take));
+            text.remove_prefix(take);
+            if (linesInPart == limit) {
+                close();
+                open();
+            }
+        }
+        if (last)
+            close();
+    });
+    return paths;
 }
 
 LocalDateTime benchTime() {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace rangeconv::bench {
 
@@ -38,6 +39,15 @@ std::string readsbOutlineFile(std::size_t bytes);
 std::string vrsPolarPlotFile(std::size_t bytes);
 /// heywhatsthat upintheair.json: four rings (3048 to 12192 m), of equal size.
 std::string heywhatsthatFile(std::size_t bytes);
+
+/// A generated SBS BaseStation log of a busy station around the home (tools/sbs_log, seed 1),
+/// that many lines, about a hundred bytes each. Made once and reused, like every input.
+std::string sbsLogFile(std::size_t lines);
+/// The same lines gzip-compressed at gzip's default level, in one file.
+std::string sbsLogGzipFile(std::size_t lines);
+/// The same lines cut in order into that many gzip files of equal line counts, as a logger
+/// that rotates its file writes them.
+std::vector<std::string> sbsLogGzipParts(std::size_t lines, std::size_t parts);
 
 /// The clock every benchmark runs with.
 LocalDateTime benchTime();

@@ -31,7 +31,8 @@ run() {
 }
 run core_bench
 run cli_bench
+run survey_bench
 run window_bench env QT_QPA_PLATFORM=offscreen
 run startup_bench "$ROOT/scripts/x_server.sh" env QT_QPA_PLATFORM=xcb
 echo
-python3 "$ROOT/bench/table.py" "$out"/{core,cli,window,startup}_bench.json
+python3 "$ROOT/bench/table.py" "$out"/{core,cli,window,startup,survey}_bench.json

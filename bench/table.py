@@ -58,7 +58,8 @@ def main():
             verdict = "met" if (ratio <= target if higher_is_worse else ratio >= target) else "MISSED"
         rows.append((measure, result, yardstick,
                      "" if ratio is None else f"{ratio:.2f}x",
-                     "" if target is None else f"<= {target}x", verdict))
+                     "" if target is None else f"{'<=' if higher_is_worse else '>='} {target}x",
+                     verdict))
 
     for doc in ("kml", "outline"):
         core = get(f"BM_RangeToDocument/{doc}/2000000/real_time")
@@ -120,6 +121,56 @@ def main():
     bare = get("BM_StartUp/bare_qt_window/manual_time")
     row("window, start-up to the first shown window", f"{ms(start):.1f} ms",
         f"bare Qt window {ms(bare):.1f} ms", ms(start) / ms(bare), 1.2)
+
+    # The survey of a generated day's SBS log, in the process and as a command; a brief run
+    # (CI's) surveys smaller logs.
+    sizes = sorted({int(name.split("/")[2]) for name in r
+                    if name.startswith("BM_SurveyCommand/plain/")})
+    if len(sizes) != 2:
+        sys.exit("table.py: no result for BM_SurveyCommand/plain")
+    small, day = sizes
+    floor = get(f"BM_Floor/{day}/real_time")
+    one = get(f"BM_SurveyLogs/{day}/1/real_time")
+    row(f"survey, one thread, {day:,}-line SBS log", f"{ms(one):.0f} ms, {rate(one)}",
+        f"floor loop {ms(floor):.0f} ms", ms(one) / ms(floor), 2)
+    # The floor loop split over as many threads shows what the machine gives at most.
+    floor_one = get(f"BM_FloorThreads/{day}/1/real_time")
+    for threads in (2, 4, 8):
+        many = get(f"BM_SurveyLogs/{day}/{threads}/real_time")
+        floor_many = get(f"BM_FloorThreads/{day}/{threads}/real_time")
+        speedup = ms(one) / ms(many)
+        row(f"survey, {threads} threads, the same log, speed-up per thread",
+            f"{ms(many):.0f} ms, {speedup:.2f}x faster",
+            f"one thread {ms(one):.0f} ms; floor loop {ms(floor_one) / ms(floor_many):.2f}x",
+            speedup / threads, 0.7, higher_is_worse=False)
+    eight = get(f"BM_SurveyLogs/{day}/8/real_time")
+    rows.append((f"survey, geodesics computed, {day:,}-line SBS log",
+                 f"{one['geodesics']:,.0f} on one thread, {eight['geodesics']:,.0f} on 8",
+                 f"{one['positions']:,.0f} position reports", "", "", ""))
+
+    plain = get(f"BM_SurveyCommand/plain/{day}/manual_time")
+    fewer = get(f"BM_SurveyCommand/plain/{small}/manual_time")
+    for lines, result in ((day, plain), (small, fewer)):
+        row(f"rangeconv survey, {lines:,} lines, every core",
+            f"{duration(result)}, peak {result['peak_rss_MiB']:.1f} MiB")
+    growth = plain["peak_rss_MiB"] - fewer["peak_rss_MiB"]
+    rows.append((f"rangeconv survey, peak memory {day:,} against {small:,} lines",
+                 f"{plain['peak_rss_MiB']:.1f} MiB", f"{fewer['peak_rss_MiB']:.1f} MiB",
+                 f"{growth:+.1f} MiB", "<= +16 MiB", "met" if abs(growth) <= 16 else "MISSED"))
+    for kind, title, yardstick in (("gzip", "one gzip file", "zcat"),
+                                   ("gzip_parts", "4 gzip files", "zcat of the 4 in turn")):
+        survey = get(f"BM_SurveyCommand/{kind}/{day}/manual_time")
+        zcat = get(f"BM_Zcat/{kind}/{day}/manual_time")
+        row(f"rangeconv survey, the same lines in {title} ({survey['file_MB']:.0f} MB)",
+            f"{duration(survey)}, peak {survey['peak_rss_MiB']:.1f} MiB",
+            f"{yardstick} {duration(zcat)}", ms(survey) / ms(zcat), 1.2)
+        if kind == "gzip":
+            inflate = get(f"BM_Inflate/{day}/real_time")
+            row("  the same, against zlib inflating the file alone", duration(survey),
+                f"zlib {duration(inflate)}", ms(survey) / ms(inflate))
+    python = get(f"BM_PythonYardstick/{day}/manual_time")
+    row(f"rangeconv survey against the Python yardstick, {day:,} lines", duration(plain),
+        f"Python {ms(python) / 1e3:.1f} s", ms(python) / ms(plain), 30, higher_is_worse=False)
 
     header = ("Measure", "Result", "Yardstick (same run)", "Ratio", "Target", "Verdict")
     widths = [max(len(str(x[i])) for x in rows + [header]) for i in range(len(header))]
