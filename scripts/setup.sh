@@ -30,11 +30,24 @@ install_missing() {
         "${missing[@]}"
 }
 
+# The decoder's test runs one of its own on free ports: the package's daemon, which would
+# start now and at every boot, is not wanted.
+no_decoder_daemon() {
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    echo "dump1090-mutability dump1090-mutability/auto-start boolean false" |
+        "${sudo[@]}" debconf-set-selections
+}
+
 setup_build() {
     local build_dir=$1
     shift
     local packages=("${BUILD_PACKAGES[@]}")
-    [ "${NEED_TEST_TOOLS:-0}" = 1 ] && packages+=("${TEST_PACKAGES[@]}")
+    if [ "${NEED_TEST_TOOLS:-0}" = 1 ]; then
+        packages+=("${TEST_PACKAGES[@]}")
+        dpkg-query -W -f='${Status}' dump1090-mutability 2>/dev/null | grep -q "install ok installed" ||
+            no_decoder_daemon
+    fi
     install_missing "${packages[@]}"
     build_geographiclib "$build_dir"
     cmake -S "$ROOT" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
