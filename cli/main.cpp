@@ -300,12 +300,9 @@ void surveyCommand(const Options& options, const HomePosition& home) {
 
 // The survey's station has no default, and no file to take one from.
 HomePosition surveyStation(const Options& options) {
-    const HomePosition home{parseDecimal(options.latText), parseDecimal(options.lonText)};
-    if (!(home.lat >= -90 && home.lat <= 90))
-        throw StationError("the station's latitude " + Num(home.lat) + " is outside [-90, 90]");
-    if (!(home.lon >= -180 && home.lon <= 180))
-        throw StationError("the station's longitude " + Num(home.lon) + " is outside [-180, 180]");
-    return home;
+    const coverage::Station station =
+        checkedStation({parseDecimal(options.latText), parseDecimal(options.lonText)});
+    return HomePosition{station.lat, station.lon};
 }
 
 } // namespace

@@ -204,13 +204,7 @@ coverage::Station stationFor(InputKind kind, const ReadOptions& options) {
     if (!options.station)
         throw StationError("a " + std::string(inputKindName(kind)) +
                            " needs the station: give --lat and --lon");
-    const coverage::Station station = *options.station;
-    if (!(station.lat >= -90 && station.lat <= 90))
-        throw StationError("the station's latitude " + Num(station.lat) + " is outside [-90, 90]");
-    if (!(station.lon >= -180 && station.lon <= 180))
-        throw StationError("the station's longitude " + Num(station.lon) +
-                           " is outside [-180, 180]");
-    return station;
+    return checkedStation(*options.station);
 }
 
 coverage::Outline readAs(const Source& source, InputKind kind, const ReadOptions& options) {
@@ -257,6 +251,15 @@ std::string_view inputKindName(InputKind kind) {
         break;
     }
     return "JSON file";
+}
+
+coverage::Station checkedStation(coverage::Station station) {
+    if (!(station.lat >= -90 && station.lat <= 90))
+        throw StationError("the station's latitude " + Num(station.lat) + " is outside [-90, 90]");
+    if (!(station.lon >= -180 && station.lon <= 180))
+        throw StationError("the station's longitude " + Num(station.lon) +
+                           " is outside [-180, 180]");
+    return station;
 }
 
 InputKind detectInput(const std::string& path) {

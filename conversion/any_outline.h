@@ -42,6 +42,10 @@ class StationError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+/// The station as given, if both coordinates are in range; StationError ("the station's
+/// latitude 91 is outside [-90, 90]") otherwise.
+coverage::Station checkedStation(coverage::Station station);
+
 /// The kind of the input by its content. JSON when, after blanks, the first byte is "{" and
 /// the next '"' or "}" (a UTF-8 byte order mark in front is passed over), then by the first
 /// telling key at its top; a layered outline when a line is one of the five layer headers;
