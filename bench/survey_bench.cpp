@@ -103,6 +103,22 @@ void BM_SurveyLogs(benchmark::State& state) {
         static_cast<double>(std::max<std::uint64_t>(1, geodesics));
 }
 
+// The survey as BM_SurveyLogs runs it, timed.
+double surveySeconds(const std::string& log, unsigned threads) {
+    const auto start = std::chrono::steady_clock::now();
+    const survey::SurveyResult result = survey::surveyLogs({log}, surveySettings(), threads, {});
+    for (int layer = 0; layer < survey::kSurveyLayers; ++layer)
+        for (int bucket = 0; bucket < survey::kBuckets; ++bucket)
+            benchmark::DoNotOptimize(&result.farthest.at(layer, bucket));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 // The commas of a line of at most 64 * 4 bytes, bit i for byte i.
 struct CommaBits {
     std::uint64_t words[4] = {};
@@ -282,6 +298,40 @@ void BM_Floor(benchmark::State& state) {
     }
     countLines(state, lines);
     state.counters["positions"] = static_cast<double>(sums.positions);
+}
+
+// The two ratios the survey is held to, each timed in pairs run back to back so that a slow
+// spell of the shared machine falls on both halves of a pair; the median of the pairs' ratios.
+// The survey on one thread against the floor loop:
+void BM_PairedWithFloor(benchmark::State& state) {
+    const auto lines = static_cast<std::size_t>(state.range(0));
+    const std::string log = sbsLogFile(lines);
+    warm(log);
+    const std::uint64_t size = std::filesystem::file_size(log);
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(floorLoop(log, 0, size));
+        const double floor =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ratios.push_back(surveySeconds(log, 1) / floor);
+    }
+    state.counters["ratio"] = median(ratios);
+}
+
+// and the survey on N threads against one: the speed-up per thread.
+void BM_PairedSpeedUp(benchmark::State& state) {
+    const auto lines = static_cast<std::size_t>(state.range(0));
+    const auto threads = static_cast<unsigned>(state.range(1));
+    const std::string log = sbsLogFile(lines);
+    warm(log);
+    std::vector<double> perThread;
+    for (auto _ : state) {
+        const double one = surveySeconds(log, 1);
+        perThread.push_back(one / surveySeconds(log, threads) / threads);
+    }
+    state.counters["threads"] = threads;
+    state.counters["speedup_per_thread"] = median(perThread);
 }
 
 // The floor loop with the file cut into as many byte ranges as threads, one a thread: the
@@ -499,6 +549,12 @@ void registerBenchmarks(bool brief) {
                   ->ArgsProduct({{day}, {1, 2, 4, 8}}));
     inProcess(benchmark::RegisterBenchmark("BM_SurveyLogs", BM_SurveyLogs)
                   ->ArgsProduct({{day}, {1, 2, 4, 8}}));
+    const int pairs = brief ? 1 : 5;
+    inProcess(
+        benchmark::RegisterBenchmark("BM_PairedWithFloor", BM_PairedWithFloor)->Arg(day)->Iterations(pairs));
+    inProcess(benchmark::RegisterBenchmark("BM_PairedSpeedUp", BM_PairedSpeedUp)
+                  ->ArgsProduct({{day}, {2, 4, 8}})
+                  ->Iterations(pairs));
     command(benchmark::RegisterBenchmark("BM_SurveyCommand/plain", BM_SurveyCommand, Log::Plain)
                 ->Arg(small)
                 ->Arg(day));

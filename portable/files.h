@@ -2,6 +2,8 @@
 
 // Files by their UTF-8 names, and the steps of replacing one safely, on POSIX and Windows.
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -19,6 +21,10 @@ std::string errorText(int errnoValue);
 
 /// std::fopen by a UTF-8 name (Windows opens it by its UTF-16 name); errno tells a failure.
 std::FILE* openFile(const std::string& path, const char* mode);
+
+/// Reads up to size bytes at offset without moving the stream, so that several threads may
+/// read one file at once; fewer only at the file's end. Throws SystemError.
+std::size_t readAt(std::FILE* file, std::uint64_t offset, char* into, std::size_t size);
 
 /// Standard input, output and error carry bytes unchanged (no CR LF translation).
 void useBinaryStandardStreams();

@@ -2,6 +2,7 @@
 
 #include "portable/wide_text_windows.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -55,6 +56,31 @@ std::string errorText(int errnoValue) {
 
 std::FILE* openFile(const std::string& path, const char* mode) {
     return ::_wfopen(wideFromUtf8(path).c_str(), wideFromUtf8(mode).c_str());
+}
+
+std::size_t readAt(std::FILE* file, std::uint64_t offset, char* into, std::size_t size) {
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
+    std::size_t done = 0;
+    while (done < size) {
+        // The offset goes with the call, so threads sharing the handle do not race on its
+        // position.
+        OVERLAPPED at{};
+        const std::uint64_t position = offset + done;
+        at.Offset = static_cast<DWORD>(position);
+        at.OffsetHigh = static_cast<DWORD>(position >> 32);
+        const auto want = static_cast<DWORD>(std::min<std::size_t>(size - done, DWORD{1} << 30));
+        DWORD got = 0;
+        if (!::ReadFile(handle, into + done, want, &got, &at)) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_HANDLE_EOF)
+                break;
+            failWithSystemError(error);
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
 }
 
 void useBinaryStandardStreams() {

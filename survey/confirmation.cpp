@@ -15,7 +15,7 @@ constexpr double kE2 = 0.0066943799901413165; // e^2
 constexpr double kMsPerHour = 3600000.0;
 
 double cosLatitude(double lat) {
-    return rough::sinCos(lat * rough::kRadiansPerDegree).cos;
+    return rough::cosine(lat * rough::kRadiansPerDegree);
 }
 
 // The distance on the plane that touches the ellipsoid at the mean latitude, scaled by its
@@ -53,6 +53,11 @@ bool reportsAgree(const PositionReport& a, const PositionReport& b) {
 Confirmation::Confirmation(bool required) : required_(required) {
     if (required_)
         tracks_.reserve(1024);
+}
+
+void Confirmation::see(std::uint32_t icao) {
+    if (aircraft_.insert(icao).second && required_)
+        tracks_.emplace_back();
 }
 
 void Confirmation::add(const OrderedReport& report, std::vector<OrderedReport>& counted) {

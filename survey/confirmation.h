@@ -47,10 +47,13 @@ class Confirmation {
     /// Takes the next report in input order; appends to counted the reports whose turn has
     /// come (this one or earlier ones that it confirmed), in no particular order.
     void add(const OrderedReport& report, std::vector<OrderedReport>& counted);
+    /// An aircraft seen in a report that cannot count (beyond reach): for aircraftSeen() only.
+    void see(std::uint32_t icao);
     /// The input has ended: every report still waiting for a verdict gets one.
     void finish(std::vector<OrderedReport>& counted);
 
     std::uint64_t notConfirmed() const { return notConfirmed_; }
+    /// Every address given to add() or see().
     std::size_t aircraftSeen() const { return aircraft_.size(); }
 
   private:

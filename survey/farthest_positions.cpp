@@ -13,21 +13,6 @@ std::size_t index(int i) {
     return static_cast<std::size_t>(i);
 }
 
-// The buckets a bearing within slack of bounds.bearing can fall into: first to last, taken
-// modulo 360; all of them for a wide slack, or bounds that are no numbers.
-struct BucketRange {
-    int first = 0;
-    int last = kBuckets - 1;
-};
-BucketRange bucketsOf(const StationView::Rough& bounds) {
-    if (!(bounds.bearingSlack < 0.5) || !(bounds.bearing >= 0 && bounds.bearing < 360))
-        return {};
-    // Both ends are above 0 here, where truncation is floor (a call to the library's floor
-    // on a baseline x86-64).
-    return {static_cast<int>(bounds.bearing - bounds.bearingSlack + 0.5),
-            static_cast<int>(bounds.bearing + bounds.bearingSlack + 0.5)};
-}
-
 } // namespace
 
 int bucketOf(double bearing) {
@@ -45,8 +30,23 @@ bool beats(const FarthestPosition& a, const FarthestPosition& b) {
     return a.order < b.order;
 }
 
+SharedReach::SharedReach() {
+    for (auto& layer : bounds_)
+        for (std::atomic<double>& bound : layer)
+            bound.store(-1, std::memory_order_relaxed);
+}
+
+void SharedReach::raise(std::size_t layer, std::size_t bucket, double low) {
+    std::atomic<double>& bound = bounds_[layer][bucket];
+    double seen = bound.load(std::memory_order_relaxed);
+    while (low > seen && !bound.compare_exchange_weak(seen, low, std::memory_order_relaxed)) {
+    }
+}
+
 FarthestPositions::FarthestPositions(const StationView& station) : station_(station) {
     for (auto& layer : low_)
+        layer.fill(-1);
+    for (auto& layer : reach_)
         layer.fill(-1);
     for (auto& layer : high_)
         layer.fill(-1);
@@ -58,6 +58,22 @@ void FarthestPositions::setLow(std::size_t layer, std::size_t bucket, double low
     if (low_[layer][bucket] <= nearest_[layer])
         nearestStale_[layer] = true;
     low_[layer][bucket] = low;
+    if (low > reach_[layer][bucket]) {
+        reach_[layer][bucket] = low;
+        unshared_[layer][bucket] = true;
+    }
+}
+
+void FarthestPositions::share(SharedReach& shared) {
+    for (std::size_t l = 0; l < kSurveyLayers; ++l) {
+        for (std::size_t b = 0; b < kBuckets; ++b) {
+            if (unshared_[l][b]) {
+                shared.raise(l, b, reach_[l][b]);
+                unshared_[l][b] = false;
+            }
+            reach_[l][b] = std::max(reach_[l][b], shared.at(l, b));
+        }
+    }
 }
 
 double FarthestPositions::nearest(int layerIndex) const {
@@ -69,14 +85,13 @@ double FarthestPositions::nearest(int layerIndex) const {
     return nearest_[l];
 }
 
-bool FarthestPositions::anyMayWin(int band, const StationView::Rough& bounds) const {
+bool FarthestPositions::anyMayWin(int band, BucketRange range, double maxNm) const {
     // A report can only take a bucket its bearing may fall into, and only if it may reach as
     // far as that bucket's holder: a tie is decided by the geodesics.
-    const BucketRange range = bucketsOf(bounds);
     for (int k = range.first; k <= range.last; ++k) {
         const std::size_t bucket = index(k % kBuckets);
-        if (low_[index(kAllDataLayer)][bucket] <= bounds.maxNm ||
-            (band >= 0 && low_[index(band)][bucket] <= bounds.maxNm))
+        if (reach_[index(kAllDataLayer)][bucket] <= maxNm ||
+            (band >= 0 && reach_[index(band)][bucket] <= maxNm))
             return true;
     }
     return false;
@@ -134,16 +149,25 @@ void FarthestPositions::offer(const OrderedReport& ordered) {
     else if (report.hasAltitude)
         band = coverage::classicBandOf(report.altitudeFt) - 25;
 
-    // Most reports fall short of every bucket of their layers, most of the rest of the
-    // buckets they may fall into, most of the rest on the finer bounds.
-    const double reach =
-        band >= 0 ? std::min(nearest(band), nearest(kAllDataLayer)) : nearest(kAllDataLayer);
-    if (reach > 0 && station_.surelyWithin(report.lat, report.lon, reach * (1 - 1e-12)))
-        return;
-    if (!anyMayWin(band, station_.rough(report.lat, report.lon)))
+    // Most reports fall short of the buckets their cell of the grid may fall into; else of
+    // every bucket of their layers. Most of the rest fall short of the buckets they may fall
+    // into on rough bounds, most of the rest on the finer ones.
+    const BucketGrid* grid = station_.bucketGrid();
+    if (const BucketGrid::Cell* cell = grid ? grid->find(report.lat, report.lon) : nullptr) {
+        if (!anyMayWin(band, {cell->first, cell->last}, cell->maxNm))
+            return;
+    } else {
+        const double reach =
+            band >= 0 ? std::min(nearest(band), nearest(kAllDataLayer)) : nearest(kAllDataLayer);
+        if (reach > 0 && station_.surelyWithin(report.lat, report.lon, reach * (1 - 1e-12)))
+            return;
+    }
+    const StationView::Rough rough = station_.rough(report.lat, report.lon);
+    if (!anyMayWin(band, bucketsOf(rough), rough.maxNm))
         return;
     const StationView::Rough fine = station_.fine(report.lat, report.lon);
-    if (!anyMayWin(band, fine))
+    const BucketRange range = bucketsOf(fine);
+    if (!anyMayWin(band, range, fine.maxNm))
         return;
 
     Candidate c;
@@ -157,7 +181,6 @@ void FarthestPositions::offer(const OrderedReport& ordered) {
     c.lowNm = fine.minNm;
     c.highNm = fine.maxNm;
     // Near a bucket's edge only the geodesic tells the bucket.
-    const BucketRange range = bucketsOf(fine);
     int bucket = range.first % kBuckets;
     if (range.first != range.last) {
         makeExact(c);

@@ -1,20 +1,21 @@
 #pragma once
 
 #include "coverage/outline.h"
+#include "survey/bucket_grid.h"
 #include "survey/confirmation.h"
 #include "survey/station_view.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
 namespace rangeconv::survey {
 
-/// The five classic layers (25 to 29) and the 360 bearing buckets of each.
+/// The five classic layers (25 to 29), each of kBuckets bearing buckets.
 inline constexpr int kSurveyLayers = 5;
-inline constexpr int kBuckets = 360;
 
-/// Bucket k holds bearings from k - 0.5 up to k + 0.5 degrees; 359.5 and above are bucket 0.
+/// The bucket of a bearing (kBuckets).
 int bucketOf(double bearing);
 
 /// The farthest position of one bucket of one layer.
@@ -29,6 +30,22 @@ struct FarthestPosition {
     std::uint32_t icao = 0;
     bool fromEarlierResult = false; ///< came in by merge(): no time, address or altitude
     std::uint64_t order = 0;        ///< ties keep the lower
+};
+
+/// What the tables of one survey, each filled from its own share of the aircraft on its own
+/// thread, have reached in each layer and bucket: a report that falls short of what any table
+/// holds cannot be the survey's farthest, so every table may turn it away.
+class SharedReach {
+  public:
+    SharedReach();
+    /// Some table holds a position at least low away.
+    void raise(std::size_t layer, std::size_t bucket, double low);
+    double at(std::size_t layer, std::size_t bucket) const {
+        return bounds_[layer][bucket].load(std::memory_order_relaxed);
+    }
+
+  private:
+    std::array<std::array<std::atomic<double>, kBuckets>, kSurveyLayers> bounds_;
 };
 
 /// Per layer and bucket, the farthest counted position. A report goes to its band's layer
@@ -52,6 +69,9 @@ class FarthestPositions {
     void offer(int layerIndex, const FarthestPosition& position);
     /// Takes every bucket of other that wins against this one's.
     void merge(const FarthestPositions& other);
+    /// Says what this table has reached since the last call, and learns what the others have;
+    /// from one thread at a time for each table.
+    void share(SharedReach& shared);
 
     const std::optional<FarthestPosition>& at(int layerIndex, int bucket) const;
     /// How many geodesics were computed: for benchmarks and tests of the bounds. merge() adds
@@ -67,7 +87,7 @@ class FarthestPositions {
         double highNm = 0;
         bool exact = false;
     };
-    bool anyMayWin(int band, const StationView::Rough& bounds) const;
+    bool anyMayWin(int band, BucketRange range, double maxNm) const;
     void makeExact(Candidate& c) const;
     void contend(int layerIndex, int bucket, Candidate& c);
     void resolve(int layerIndex, int bucket) const;
@@ -80,6 +100,10 @@ class FarthestPositions {
     mutable std::array<std::array<double, kBuckets>, kSurveyLayers> low_;
     mutable std::array<std::array<double, kBuckets>, kSurveyLayers> high_;
     mutable std::array<std::array<bool, kBuckets>, kSurveyLayers> waiting_{};
+    // What a report must reach to take a bucket, for turning reports away: the holder's low
+    // bound, or more where another table holds more (share()).
+    mutable std::array<std::array<double, kBuckets>, kSurveyLayers> reach_;
+    mutable std::array<std::array<bool, kBuckets>, kSurveyLayers> unshared_{};
     // Per layer the least low bound of its buckets, -1 while one is empty: a report surely
     // nearer than that cannot take a bucket of the layer, whatever its bearing. Stale after a
     // change to the bucket that held it, and found again when next needed.

@@ -26,6 +26,10 @@ std::string inputName(const std::string& path) {
     return path == kStandardInputPath ? std::string(kStandardInputName) : path;
 }
 
+bool startsAsGzip(const unsigned char* bytes, std::size_t size) {
+    return size >= 2 && bytes[0] == kGzipMagic0 && bytes[1] == kGzipMagic1;
+}
+
 struct LogInput::Gzip {
     z_stream stream{};
     enum class State { BeforeMember, InMember, Done } state = State::BeforeMember;
@@ -49,7 +53,7 @@ LogInput::LogInput(const std::string& path, std::atomic<std::uint64_t>& bytesRea
             throw SurveyInputError(name_ + ": " + portable::errorText(errno));
     }
     refill();
-    if (rawEnd_ >= 2 && raw_[0] == kGzipMagic0 && raw_[1] == kGzipMagic1)
+    if (startsAsGzip(raw_.get(), rawEnd_))
         gzip_ = std::make_unique<Gzip>();
 }
 

@@ -14,6 +14,9 @@ namespace rangeconv::survey {
 /// What messages call an input: its path, or "standard input" for "-".
 std::string inputName(const std::string& path);
 
+/// Whether an input's first bytes are gzip's.
+bool startsAsGzip(const unsigned char* bytes, std::size_t size);
+
 class LogInput {
   public:
     /// Opens the input and looks at its first bytes. Every byte taken from the file (as stored,

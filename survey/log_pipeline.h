@@ -16,7 +16,7 @@ inline constexpr std::size_t kMaxLogLineBytes = kMaxSbsLineBytes;
 inline constexpr std::uint64_t kSbsLogProbeBytes = std::uint64_t{1} << 20;
 
 struct LogPipelineTuning {
-    std::size_t blockBytes = std::size_t{256} << 10; ///< text per block, cut at a line end
+    std::size_t blockBytes = std::size_t{1024} << 10; ///< text per block, cut at a line end
     unsigned shards = 0; ///< how many Confirmations share the aircraft; 0: from the threads
 };
 

@@ -24,7 +24,9 @@
 #include <utility>
 
 // Blocks of text cut at line ends go from the reader threads (one an input, the inputs in
-// turn; gzip is inflated there) to the workers, which parse them in any order. Confirmation
+// turn; gzip is inflated there) to the workers, which parse them in any order. A plain file
+// is read by the workers themselves instead, each a range of it at a time, so that reading it
+// takes as many cores as parsing it. Confirmation
 // needs each aircraft's reports in input order, so the blocks are then put in input order
 // ("sequenced"), and each shard of the aircraft takes its reports from every block in that
 // order. A fixed pool of blocks bounds the memory; nothing is locked per line.
@@ -42,21 +44,16 @@ constexpr unsigned kMostBusyWorkers = 64;
 // The order of a report beyond reach, which only its aircraft is counted for.
 constexpr std::uint64_t kBeyondReach = ~std::uint64_t{0};
 
-// A malformed line of a block, kept for quoting until the block is sequenced.
-struct MalformedAt {
-    std::uint32_t line = 0;
-    std::uint32_t begin = 0;
-    std::uint32_t length = 0;
-};
-
 struct Block {
-    std::unique_ptr<char[]> data;
+    std::unique_ptr<char[]> data; ///< for a reader's text; a range is read by a worker
 
     // From the reader: where in which input.
     std::size_t input = 0;
     std::uint64_t seq = 0;
+    /// data from a reader, the worker's own buffer for a range: until the parse only.
+    const char* text = nullptr;
     std::size_t size = 0;
-    std::uint64_t textOffset = 0;       ///< of data[0] in the input's text
+    std::uint64_t textOffset = 0;       ///< of text[0] in the input's text
     std::uint64_t firstLineDropped = 0; ///< bytes an overlong first line lost
 
     // From the parse.
@@ -65,8 +62,9 @@ struct Block {
     std::uint32_t malformed = 0;
     std::uint32_t beyondRange = 0;
     std::uint64_t firstSbsLine = kNoOffset; ///< where in the input's text
-    std::array<MalformedAt, kQuotedMalformedLines> malformedAt{};
-    std::uint32_t malformedKept = 0;
+    /// The first malformed lines, numbered from 0 in the block.
+    std::array<QuotedLine, kQuotedMalformedLines> quotes;
+    std::uint32_t quotesKept = 0;
     /// The position reports, grouped by shard; their order is the line within the block,
     /// kBeyondReach for those beyond reach.
     std::vector<OrderedReport> reports;
@@ -89,9 +87,10 @@ struct Shard {
             lastTimeMs = r.report.timeMs;
     }
     void take(OrderedReport& r, std::uint64_t orderBase) {
-        aircraft.insert(r.report.icao);
-        if (r.order == kBeyondReach)
+        if (r.order == kBeyondReach) {
+            confirmation.see(r.report.icao);
             return;
+        }
         r.order += orderBase;
         confirmation.add(r, out);
         for (const OrderedReport& c : out)
@@ -107,7 +106,6 @@ struct Shard {
 
     Confirmation confirmation;
     FarthestPositions farthest;
-    AddressIndex aircraft; ///< of every position report, those beyond reach too
     std::uint64_t counted = 0;
     std::optional<std::int64_t> firstTimeMs;
     std::optional<std::int64_t> lastTimeMs;
@@ -120,6 +118,7 @@ struct Shard {
 
 // What a worker reuses from block to block, so that parsing allocates nothing per line.
 struct Scratch {
+    std::unique_ptr<char[]> text; ///< a range of a plain file, read here to stay in the cache
     std::vector<OrderedReport> reports;
     std::vector<std::uint32_t> shardOf;
     std::vector<std::uint32_t> fill;
@@ -129,6 +128,11 @@ struct Scratch {
 struct InputState {
     std::uint64_t blocks = 0; ///< handed over by the reader
     bool ended = false;
+    // A plain file that the workers read in ranges: all of them are handed over at once.
+    std::shared_ptr<std::FILE> rangesFile;
+    std::uint64_t rangesSize = 0;
+    std::uint64_t rangesClaimed = 0;
+    std::uint64_t rangesRead = 0;
     std::exception_ptr error;
     std::vector<std::string> warnings;
     // Sequencing.
@@ -195,15 +199,19 @@ std::uint32_t shardHash(std::uint32_t icao) {
 class Pipeline : public std::enable_shared_from_this<Pipeline> {
   public:
     Pipeline(const std::vector<std::string>& paths, const SurveySettings& settings,
-             unsigned threads, const LogPipelineTuning& tuning, std::vector<bool> regular,
+             unsigned threads, const LogPipelineTuning& tuning, std::vector<PathFacts> facts,
              std::uint64_t bytesTotal);
 
     SurveyResult run(const LogSurveyHooks& hooks, LogPipelineStats* stats);
 
   private:
     void readInputs(std::atomic<bool>& mayBlock);
+    bool handOverInRanges(std::size_t input);
     void readInput(std::size_t input);
+    void readRange(std::FILE* file, std::uint64_t fileSize, Block& block, char* data);
     Block* acquire(std::size_t input);
+    std::size_t blocksAvailable() const;
+    Block* takeBlock();
     void submit(Block* block);
     void endInput(std::size_t input, std::exception_ptr error, std::vector<std::string> warnings);
 
@@ -211,6 +219,7 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
     void workLoop(unsigned worker, const LogSurveyHooks* hooks);
     bool shardWork(std::unique_lock<std::mutex>& lock, Scratch& scratch, unsigned first);
     bool parseWork(std::unique_lock<std::mutex>& lock, Scratch& scratch);
+    bool rangeWork(std::unique_lock<std::mutex>& lock, Scratch& scratch);
     void deliver(std::unique_lock<std::mutex>& lock, const LogSurveyHooks& hooks);
     void parse(Block& block, Scratch& scratch) const;
     std::uint32_t shardOf(std::uint32_t icao) const {
@@ -227,7 +236,7 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
 
     const std::vector<std::string> paths_;
     std::vector<std::string> names_;
-    const std::vector<bool> regular_;
+    const std::vector<PathFacts> facts_;
     const SurveySettings settings_;
     const StationView station_;
     const LogPipelineTuning tuning_;
@@ -236,6 +245,7 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
     const unsigned readers_;
     const std::size_t poolSize_;
     const std::size_t reserve_;
+    const std::size_t blockBytes_;
     const std::size_t bufferBytes_;
     const std::uint64_t bytesTotal_;
     const Clock::time_point start_ = Clock::now();
@@ -265,6 +275,7 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
     std::deque<Block*> live_; ///< sequenced, not yet taken by every shard
     std::uint64_t liveBase_ = 0;
     std::vector<std::unique_ptr<Shard>> shards_;
+    SharedReach reach_;
 
     SurveyCounts counts_;
     std::vector<QuotedLine> quoted_;
@@ -290,14 +301,16 @@ unsigned readersFor(unsigned workers, std::size_t inputs) {
 }
 
 Pipeline::Pipeline(const std::vector<std::string>& paths, const SurveySettings& settings,
-                   unsigned threads, const LogPipelineTuning& tuning, std::vector<bool> regular,
+                   unsigned threads, const LogPipelineTuning& tuning, std::vector<PathFacts> facts,
                    std::uint64_t bytesTotal)
-    : paths_(paths), regular_(std::move(regular)), settings_(settings), station_(settings.station),
+    : paths_(paths), facts_(std::move(facts)), settings_(settings),
+      station_(StationView::withBucketGrid(settings.station)),
       tuning_(tuning), workers_(threads), shardCount_(shardsFor(threads, tuning.shards)),
       readers_(readersFor(threads, paths.size())),
       poolSize_(2 * std::size_t{std::min(threads, kMostBusyWorkers)} + 2 * readers_ + 2),
       reserve_(std::size_t{std::min(threads, kMostBusyWorkers)} + 2),
-      bufferBytes_(std::max<std::size_t>(tuning.blockBytes, 1) + kMaxLogLineBytes + 2),
+      blockBytes_(std::max<std::size_t>(tuning.blockBytes, 1)),
+      bufferBytes_(blockBytes_ + kMaxLogLineBytes + 2),
       bytesTotal_(bytesTotal), inputs_(paths.size()) {
     for (const std::string& path : paths_)
         names_.push_back(inputName(path));
@@ -317,30 +330,41 @@ void Pipeline::readInputs(std::atomic<bool>& mayBlock) {
             input = nextInput_++;
             // Standard input or a pipe may wait for ever on a writer; a failure elsewhere does
             // not wait for it. Set under the lock, so that it is seen before the stop is.
-            mayBlock = !regular_[input];
+            mayBlock = !facts_[input].regular;
         }
-        readInput(input);
+        if (!handOverInRanges(input))
+            readInput(input);
         mayBlock = false;
     }
+}
+
+std::size_t Pipeline::blocksAvailable() const {
+    return free_.size() + (poolSize_ - allBlocks_.size());
 }
 
 Block* Pipeline::acquire(std::size_t input) {
     std::unique_lock lock(mutex_);
     // The input being sequenced may always take a block; those read ahead leave it a reserve,
     // or they could hold every block while it waits for one.
-    const auto available = [&] { return free_.size() + (poolSize_ - allBlocks_.size()); };
     blockFree_.wait(lock, [&] {
-        return stop_ || (available() > 0 && (input == curInput_ || available() > reserve_));
+        return stop_ ||
+               (blocksAvailable() > 0 && (input == curInput_ || blocksAvailable() > reserve_));
     });
     if (stop_)
         return nullptr;
+    Block* block = takeBlock();
+    if (!block->data)
+        block->data.reset(new char[bufferBytes_]);
+    return block;
+}
+
+Block* Pipeline::takeBlock() {
     if (!free_.empty()) {
         Block* block = free_.back();
         free_.pop_back();
         return block;
     }
     auto block = std::make_unique<Block>();
-    block->data.reset(new char[bufferBytes_]);
     block->shardBegin.assign(shardCount_ + 1, 0);
     allBlocks_.push_back(std::move(block));
     return allBlocks_.back().get();
@@ -363,6 +387,86 @@ void Pipeline::endInput(std::size_t input, std::exception_ptr error,
     state.warnings = std::move(warnings);
     sequence();
     workReady_.notify_all();
+}
+
+// A plain file of known size goes to the workers in ranges of blockBytes_; false for any
+// other input (gzip above all, which only reads from its start), which readInput reads.
+bool Pipeline::handOverInRanges(std::size_t input) {
+    const PathFacts& facts = facts_[input];
+    if (!facts.regular || !facts.size)
+        return false;
+    {
+        // One input ahead at most, since each holds its file open until it is read.
+        std::unique_lock lock(mutex_);
+        blockFree_.wait(lock, [&] { return stop_ || input <= curInput_ + 1; });
+        if (stop_)
+            return true;
+    }
+    try {
+        std::FILE* opened = portable::openFile(paths_[input], "rb");
+        if (!opened)
+            throw SurveyInputError(names_[input] + ": " + portable::errorText(errno));
+        std::shared_ptr<std::FILE> file(opened, [](std::FILE* f) { std::fclose(f); });
+        char magic[2] = {};
+        const std::size_t n = portable::readAt(file.get(), 0, magic, sizeof magic);
+        if (startsAsGzip(reinterpret_cast<const unsigned char*>(magic), n))
+            return false;
+        std::lock_guard lock(mutex_);
+        InputState& state = inputs_[input];
+        state.rangesFile = std::move(file);
+        state.rangesSize = *facts.size;
+        state.blocks = (*facts.size + blockBytes_ - 1) / blockBytes_;
+        state.ended = true;
+        if (state.blocks == 0)
+            state.rangesFile.reset();
+        sequence();
+        workReady_.notify_all();
+    } catch (const portable::SystemError& e) {
+        endInput(input, std::make_exception_ptr(SurveyInputError(names_[input] + ": " + e.what())),
+                 {});
+    } catch (...) {
+        endInput(input, std::current_exception(), {});
+    }
+    return true;
+}
+
+// Range block.seq of a plain file: the lines that start in it, so that every line belongs to
+// exactly one range. They begin after the first line end at or after the range's first byte
+// less one, and run through the end of the last line that starts in the range, of which at
+// most kMaxLogLineBytes + 1 bytes are kept, as readInput keeps them.
+void Pipeline::readRange(std::FILE* file, std::uint64_t fileSize, Block& block, char* data) {
+    const std::uint64_t begin = block.seq * blockBytes_;
+    const std::uint64_t end = std::min<std::uint64_t>(fileSize, begin + blockBytes_);
+    const std::uint64_t from = begin == 0 ? 0 : begin - 1;
+    const auto wanted = static_cast<std::size_t>(end - from);
+    std::size_t size = portable::readAt(file, from, data, wanted);
+    bytesRead_.fetch_add(end - begin, std::memory_order_relaxed);
+    std::size_t start = 0;
+    if (begin > 0) {
+        const auto* lf = static_cast<const char*>(std::memchr(data, '\n', size));
+        start = lf ? static_cast<std::size_t>(lf - data) + 1 : size;
+    }
+    if (start < size && size == wanted && data[size - 1] != '\n') {
+        // The last line runs on into the next range.
+        const char* lastLf = lastLineEnd(data + start, data + size);
+        const std::size_t lineStart = lastLf ? static_cast<std::size_t>(lastLf - data) + 1 : start;
+        const std::size_t limit = lineStart + kMaxLogLineBytes + 1;
+        while (size < limit) {
+            const std::size_t got = portable::readAt(
+                file, from + size, data + size, std::min(limit - size, kReadPastBlock));
+            if (got == 0)
+                break;
+            const auto* lf = static_cast<const char*>(std::memchr(data + size, '\n', got));
+            size = lf ? static_cast<std::size_t>(lf - data) + 1 : size + got;
+            if (lf)
+                break;
+        }
+    }
+    start = std::min(start, size);
+    block.text = data + start;
+    block.size = size - start;
+    block.textOffset = from + start;
+    block.firstLineDropped = 0;
 }
 
 // Cuts the input's text into blocks of at least tuning_.blockBytes that end at a line end.
@@ -448,6 +552,7 @@ void Pipeline::readInput(std::size_t input) {
             }
             block->input = input;
             block->seq = seq;
+            block->text = data;
             block->size = content;
             block->textOffset = textOffset;
             block->firstLineDropped = dropped;
@@ -480,9 +585,9 @@ void Pipeline::parse(Block& block, Scratch& scratch) const {
     scratch.shardOf.clear();
     block.lines = block.positions = block.malformed = block.beyondRange = 0;
     block.firstSbsLine = kNoOffset;
-    block.malformedKept = 0;
+    block.quotesKept = 0;
 
-    const char* const data = block.data.get();
+    const char* const data = block.text;
     const char* const end = data + block.size;
     const char* p = data;
     std::uint32_t index = 0;
@@ -494,10 +599,8 @@ void Pipeline::parse(Block& block, Scratch& scratch) const {
         const SbsLineKind kind = readSbsLine(line, report);
         if (kind == SbsLineKind::Malformed) {
             ++block.malformed;
-            if (block.malformedKept < kQuotedMalformedLines)
-                block.malformedAt[block.malformedKept++] = {
-                    index, static_cast<std::uint32_t>(p - data),
-                    static_cast<std::uint32_t>(line.size())};
+            if (block.quotesKept < kQuotedMalformedLines)
+                block.quotes[block.quotesKept++] = quoteLine(names_[block.input], index, line);
         } else {
             if (block.firstSbsLine == kNoOffset && !blank(line))
                 block.firstSbsLine = block.textOffset + static_cast<std::uint64_t>(p - data) +
@@ -561,11 +664,10 @@ bool Pipeline::sequenceBlock(Block& block) {
             return false;
         }
     }
-    for (std::uint32_t k = 0; k < block.malformedKept && quoted_.size() < kQuotedMalformedLines;
-         ++k) {
-        const MalformedAt& at = block.malformedAt[k];
-        quoted_.push_back(quoteLine(names_[block.input], input.lines + at.line + 1,
-                                    std::string_view(block.data.get() + at.begin, at.length)));
+    for (std::uint32_t k = 0; k < block.quotesKept && quoted_.size() < kQuotedMalformedLines; ++k) {
+        QuotedLine& quote = block.quotes[k];
+        quote.lineNumber += input.lines + 1;
+        quoted_.push_back(std::move(quote));
     }
     input.lines += block.lines;
     counts_.lines += block.lines;
@@ -647,7 +749,8 @@ void Pipeline::workLoop(unsigned worker, const LogSurveyHooks* hooks) {
             continue;
         }
         // Confirmation first: it frees blocks for the readers.
-        if (shardWork(lock, scratch, first) || parseWork(lock, scratch))
+        if (shardWork(lock, scratch, first) || parseWork(lock, scratch) ||
+            rangeWork(lock, scratch))
             continue;
         if (complete()) {
             done_ = true;
@@ -679,6 +782,8 @@ bool Pipeline::shardWork(std::unique_lock<std::mutex>& lock, Scratch& scratch, u
             for (std::uint32_t i = block->shardBegin[s]; i < end; ++i)
                 shard.take(block->reports[i], block->orderBase);
         }
+        if (shardCount_ > 1)
+            shard.farthest.share(reach_);
         lock.lock();
         shard.next = to;
         shard.busy = false;
@@ -708,6 +813,50 @@ bool Pipeline::parseWork(std::unique_lock<std::mutex>& lock, Scratch& scratch) {
     parse(*block, scratch);
     positionsParsed_.fetch_add(block->positions, std::memory_order_relaxed);
     lock.lock();
+    parsed_.push_back(block);
+    sequence();
+    return true;
+}
+
+bool Pipeline::rangeWork(std::unique_lock<std::mutex>& lock, Scratch& scratch) {
+    // The earliest input with a range left, as far as the readers have come.
+    std::size_t input = curInput_;
+    for (; input < inputs_.size(); ++input) {
+        const InputState& state = inputs_[input];
+        if (state.rangesFile && state.rangesClaimed < state.blocks)
+            break;
+        if (!state.ended)
+            return false;
+    }
+    if (input == inputs_.size())
+        return false;
+    // As readers do, an input read ahead leaves the one being sequenced a reserve.
+    const std::size_t available = blocksAvailable();
+    if (available == 0 || (input != curInput_ && available <= reserve_))
+        return false;
+    InputState& state = inputs_[input];
+    Block* block = takeBlock();
+    block->input = input;
+    block->seq = state.rangesClaimed++;
+    const std::shared_ptr<std::FILE> file = state.rangesFile;
+    lock.unlock();
+    if (!scratch.text)
+        scratch.text.reset(new char[bufferBytes_]);
+    try {
+        readRange(file.get(), state.rangesSize, *block, scratch.text.get());
+    } catch (const portable::SystemError& e) {
+        lock.lock();
+        release(block);
+        fail(std::make_exception_ptr(SurveyInputError(names_[input] + ": " + e.what())));
+        return true;
+    }
+    parse(*block, scratch);
+    positionsParsed_.fetch_add(block->positions, std::memory_order_relaxed);
+    lock.lock();
+    largestBlock_ = std::max(largestBlock_, block->size);
+    // The file closes with its last range.
+    if (++state.rangesRead == state.blocks)
+        state.rangesFile.reset();
     parsed_.push_back(block);
     sequence();
     return true;
@@ -795,7 +944,7 @@ SurveyResult Pipeline::run(const LogSurveyHooks& hooks, LogPipelineStats* stats)
         result.farthest.merge(shard->farthest);
         counts.counted += shard->counted;
         counts.notConfirmed += shard->confirmation.notConfirmed();
-        counts.aircraft += shard->aircraft.size();
+        counts.aircraft += shard->confirmation.aircraftSeen();
         if (shard->firstTimeMs &&
             (!result.firstTimeMs || *shard->firstTimeMs < *result.firstTimeMs))
             result.firstTimeMs = shard->firstTimeMs;
@@ -820,19 +969,19 @@ SurveyResult surveyLogs(const std::vector<std::string>& inputs, const SurveySett
         threads = std::max(1u, std::thread::hardware_concurrency());
     // A misspelt name is said at once, not after the files before it have been read. Pipes
     // and devices are opened only when their turn comes: opening one now could lose a writer.
-    std::vector<bool> regular;
+    std::vector<PathFacts> allFacts;
     std::uint64_t bytesTotal = 0;
     bool sizeKnown = true;
     for (const std::string& path : inputs) {
         if (path == kStandardInputPath) {
-            regular.push_back(false);
+            allFacts.emplace_back();
             sizeKnown = false;
             continue;
         }
         const PathFacts facts = factsOf(path);
         if (facts.directory)
             throw SurveyInputError(path + ": " + portable::errorText(EISDIR));
-        regular.push_back(facts.regular);
+        allFacts.push_back(facts);
         if (facts.known && !facts.regular) {
             sizeKnown = false;
             continue;
@@ -847,7 +996,7 @@ SurveyResult surveyLogs(const std::vector<std::string>& inputs, const SurveySett
             sizeKnown = false;
     }
     auto pipeline = std::make_shared<Pipeline>(inputs, settings, threads, tuning,
-                                               std::move(regular), sizeKnown ? bytesTotal : 0);
+                                               std::move(allFacts), sizeKnown ? bytesTotal : 0);
     return pipeline->run(hooks, stats);
 }
 

@@ -69,6 +69,20 @@ inline SinCos sinCos(double x) {
     return {s, c};
 }
 
+/// cos of |x| <= pi/2 (a hair beyond is fine) within 1e-12: the series to x^16, summed in
+/// pairs (Estrin's scheme) rather than by Horner's rule, whose chain of nine dependent steps
+/// costs more than the arithmetic.
+inline double cosine(double x) {
+    const double z = x * x;
+    const double z2 = z * z;
+    const double z4 = z2 * z2;
+    const double a0 = 1 - 0.5 * z;
+    const double a1 = 1.0 / 24 - z / 720;
+    const double a2 = 1.0 / 40320 - z / 3628800;
+    const double a3 = 1.0 / 479001600 - z / 87178291200.0;
+    return (a0 + a1 * z2) + (a2 + a3 * z2) * z4 + z4 * z4 / 20922789888000.0;
+}
+
 /// atan(t) for t in [0, 1], within 4e-11: t P(t^2), P the Chebyshev interpolant of degree 11
 /// of atan(sqrt z)/sqrt z on [0, 1].
 inline double atanUnit(double t) {

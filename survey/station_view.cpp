@@ -1,5 +1,6 @@
 #include "survey/station_view.h"
 
+#include "survey/bucket_grid.h"
 #include "survey/rough_math.h"
 
 #include <algorithm>
@@ -70,6 +71,12 @@ StationView::StationView(coverage::Station station)
     cosReduced_ = beta.cos;
 }
 
+StationView StationView::withBucketGrid(coverage::Station station) {
+    StationView view(station);
+    view.grid_ = std::make_shared<const BucketGrid>(view, BucketGrid::kRangeNm);
+    return view;
+}
+
 StationView::Sphere StationView::sphere(double lat, double lon) const {
     const double dPhi = (lat - station_.lat) * rough::kRadiansPerDegree;
     const double dLambda = rough::wrappedDegrees(lon - station_.lon) * rough::kRadiansPerDegree;
@@ -91,17 +98,46 @@ StationView::Sphere StationView::sphere(double lat, double lon) const {
     return s;
 }
 
+double StationView::bearingOf(const Sphere& s) {
+    double bearing = rough::atan2(s.east, s.north) * rough::kDegreesPerRadian;
+    if (bearing < 0)
+        bearing += 360;
+    return bearing < 360 ? bearing : 0;
+}
+
 StationView::Rough StationView::rough(double lat, double lon) const {
     const Sphere s = sphere(lat, lon);
     Rough r;
     r.minNm = std::max(0.0, s.angle * kLeastNmPerRadian - kAbsoluteMarginNm);
     r.maxNm = s.angle * kGreatestNmPerRadian + kAbsoluteMarginNm;
-    double bearing = rough::atan2(s.east, s.north) * rough::kDegreesPerRadian;
-    if (bearing < 0)
-        bearing += 360;
-    r.bearing = bearing < 360 ? bearing : 0;
+    r.bearing = bearingOf(s);
     const bool bounded = r.maxNm <= kSlackRangeNm && r.maxNm >= kSlackShortestNm;
     r.bearingSlack = bounded ? kBearingSlack : 180;
+    return r;
+}
+
+StationView::Rough StationView::roughAround(double lat, double lon, double radius) const {
+    const Sphere s = sphere(lat, lon);
+    Rough r;
+    // The triangle inequality, on the ellipsoid: the path to a point within the radius is at
+    // most kGreatestRadiusM times the radius longer or shorter.
+    r.minNm = std::max(0.0, (s.angle - radius) * kLeastNmPerRadian - kAbsoluteMarginNm);
+    r.maxNm = (s.angle + radius) * kGreatestNmPerRadian + kAbsoluteMarginNm;
+    r.bearing = bearingOf(s);
+    // Each point's own rough bearing is within kBearingSlack of its azimuth where rough()
+    // bounds it, which takes every point of the cap in [kSlackShortestNm, kSlackRangeNm].
+    // Seen from a point at angle A, a cap of radius a < A lies within asin(sin a / sin A) of
+    // its centre's bearing; sin a <= a, sin A >= A (1 - A^2 / 6) and asin x <= x / sqrt(1 -
+    // x^2) bound that without a sine.
+    const double angle = s.angle * (1 - kRelativeMargin);
+    const double ratio = radius / (angle * (1 - angle * angle / 6));
+    const bool bounded = ratio >= 0 && ratio < 0.5 && angle < 1 && r.maxNm <= kSlackRangeNm &&
+                         r.minNm >= kSlackShortestNm;
+    r.bearingSlack = bounded ? kBearingSlack +
+                                   ratio / std::sqrt(1 - ratio * ratio) * rough::kDegreesPerRadian *
+                                       (1 + kRelativeMargin) +
+                                   1e-6
+                             : 180;
     return r;
 }
 

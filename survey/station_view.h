@@ -3,7 +3,11 @@
 #include "coverage/geodesy.h"
 #include "coverage/outline.h"
 
+#include <memory>
+
 namespace rangeconv::survey {
+
+class BucketGrid;
 
 /// Positions as the station sees them. The inverse geodesic costs about a microsecond, so
 /// cheap bounds decide first: distance and bearing on a sphere, widened by what the
@@ -11,6 +15,11 @@ namespace rangeconv::survey {
 class StationView {
   public:
     explicit StationView(coverage::Station station);
+    /// The same view with a BucketGrid of its surroundings, which the survey's tables look up
+    /// first (a few milliseconds to build; copies share it).
+    static StationView withBucketGrid(coverage::Station station);
+    /// Null unless made by withBucketGrid().
+    const BucketGrid* bucketGrid() const { return grid_.get(); }
 
     /// Bounds of the geodesic distance and azimuth: rough()'s distance bounds are proven
     /// (station_view.cpp), its bearing slack measured, with a clear margin, by
@@ -22,6 +31,10 @@ class StationView {
         double bearingSlack = 0; ///< the geodesic azimuth is within bearing +- this
     };
     Rough rough(double lat, double lon) const;
+    /// rough() for every point within `radius` (radians on the sphere of geodetic latitude
+    /// and longitude) of the given one: the distances widened by what the ellipsoid makes of
+    /// the radius, the slack by the half-angle that a cap of that radius subtends.
+    Rough roughAround(double lat, double lon, double radius) const;
     /// Much tighter bounds (a few millionths of the distance, thousandths of a degree) at a
     /// few times the cost of rough(), still far below the geodesic's: Lambert's distance and
     /// one step of Vincenty's azimuth on the auxiliary sphere. Their errors are measured, not
@@ -51,12 +64,15 @@ class StationView {
     };
     Sphere sphere(double lat, double lon) const;
 
+    static double bearingOf(const Sphere& s);
+
     coverage::Station station_;
     coverage::GeodesicFan fan_;
     double sinLat_ = 0;
     double cosLat_ = 1;
     double sinReduced_ = 0; ///< of the station's reduced latitude
     double cosReduced_ = 1;
+    std::shared_ptr<const BucketGrid> grid_;
 };
 
 } // namespace rangeconv::survey

@@ -22,7 +22,8 @@ QuotedLine quoteLine(std::string_view input, std::uint64_t lineNumber, std::stri
 }
 
 SurveyAccumulator::SurveyAccumulator(const SurveySettings& settings)
-    : settings_(settings), station_(settings.station), confirmation_(settings.confirm),
+    : settings_(settings), station_(StationView::withBucketGrid(settings.station)),
+      confirmation_(settings.confirm),
       result_(station_) {}
 
 void SurveyAccumulator::addLine(std::string_view line, std::string_view input,
@@ -42,9 +43,9 @@ void SurveyAccumulator::addLine(std::string_view line, std::string_view input,
         break;
     }
     ++result_.counts.positionReports;
-    aircraft_.insert(report.icao);
     if (!withinReach(report, station_, settings_)) {
         ++result_.counts.beyondRange;
+        confirmation_.see(report.icao);
         return;
     }
     counted_.clear();
@@ -74,7 +75,7 @@ SurveyResult SurveyAccumulator::finish() {
     for (const OrderedReport& c : counted_)
         count(c);
     result_.counts.notConfirmed = confirmation_.notConfirmed();
-    result_.counts.aircraft = aircraft_.size();
+    result_.counts.aircraft = confirmation_.aircraftSeen();
     return result_;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "coverage/outline.h"
-#include "survey/address_index.h"
 #include "survey/confirmation.h"
 #include "survey/farthest_positions.h"
 #include "survey/station_view.h"
@@ -75,7 +74,6 @@ class SurveyAccumulator {
     SurveySettings settings_;
     StationView station_;
     Confirmation confirmation_;
-    AddressIndex aircraft_;
     SurveyResult result_;
     std::vector<OrderedReport> counted_; ///< what the confirmation hands out, line by line
 };

@@ -158,18 +158,21 @@ TEST(FarthestPositions, EqualsTheGeodesicOfEveryReport) {
     const coverage::LatLon stations[] = {
         {51.47, -0.45}, {0.1, 100}, {-33.9, 151.2}, {64.1, -179.9}, {84.9, 10}};
     for (const coverage::LatLon station : stations) {
-        SCOPED_TRACE(station.lat);
-        const StationView view({station.lat, station.lon});
-        const std::vector<OrderedReport> reports = mixedReports(station, 17, 30000);
-        FarthestPositions table(view);
-        BruteForce reference(view);
-        for (const OrderedReport& o : reports) {
-            table.offer(o);
-            reference.offer(o);
+        for (const bool grid : {false, true}) {
+            SCOPED_TRACE(std::to_string(station.lat) + (grid ? ", grid" : ""));
+            const StationView view = grid ? StationView::withBucketGrid({station.lat, station.lon})
+                                          : StationView({station.lat, station.lon});
+            const std::vector<OrderedReport> reports = mixedReports(station, 17, 30000);
+            FarthestPositions table(view);
+            BruteForce reference(view);
+            for (const OrderedReport& o : reports) {
+                table.offer(o);
+                reference.offer(o);
+            }
+            expectSameTable(table, reference);
+            // The geodesic only where it decides: a small share of the reports.
+            EXPECT_LT(table.geodesicsComputed(), reports.size() / 4);
         }
-        expectSameTable(table, reference);
-        // The geodesic only where it decides: a small share of the reports.
-        EXPECT_LT(table.geodesicsComputed(), reports.size() / 4);
     }
 }
 
@@ -217,6 +220,35 @@ TEST(FarthestPositions, AnyOrderAndAnySplit) {
         FarthestPositions ba = half[1];
         ba.merge(half[0]);
         expectSameTable(ba, whole);
+    }
+}
+
+// Tables that turn reports away by what the others have reached still merge into the table
+// of all the reports, however the sharing falls between them.
+TEST(FarthestPositions, SharedReachLeavesTheMergedTableAsItWas) {
+    const coverage::LatLon station{48.49, 135.06};
+    const StationView view = StationView::withBucketGrid({station.lat, station.lon});
+    const std::vector<OrderedReport> reports = mixedReports(station, 31, 30000);
+    FarthestPositions whole(view);
+    for (const OrderedReport& o : reports)
+        whole.offer(o);
+    std::mt19937_64 random(37);
+    for (const int tables : {2, 3, 8}) {
+        SCOPED_TRACE(tables);
+        SharedReach shared;
+        std::vector<FarthestPositions> parts(static_cast<std::size_t>(tables),
+                                             FarthestPositions(view));
+        for (const OrderedReport& o : reports) {
+            // Each aircraft to one table, as the survey's shards have them.
+            FarthestPositions& part = parts[o.report.icao % static_cast<std::uint32_t>(tables)];
+            part.offer(o);
+            if (random() % 64 == 0)
+                part.share(shared);
+        }
+        FarthestPositions merged(view);
+        for (const FarthestPositions& part : parts)
+            merged.merge(part);
+        expectSameTable(merged, whole);
     }
 }
 

@@ -36,6 +36,16 @@ TEST(RoughMath, SinCos) {
         EXPECT_NEAR(rough::sinCos(x).sin / std::sin(x), 1, 1e-15);
 }
 
+TEST(RoughMath, Cosine) {
+    double worst = 0;
+    for (int i = -200000; i <= 200000; ++i) {
+        const double x = rough::kPi / 2 * 1.0001 * i / 200000;
+        worst = std::max(worst, std::fabs(rough::cosine(x) - std::cos(x)));
+    }
+    EXPECT_LT(worst, 1e-12);
+    EXPECT_EQ(rough::cosine(0), 1);
+}
+
 TEST(RoughMath, Atan2) {
     double worst = 0;
     for (int i = 0; i <= 400000; ++i) {
