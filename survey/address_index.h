@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,20 @@ class AddressIndex {
             grow();
         return {number, true};
     }
+
+    /// The address's number, if it has one.
+    std::optional<std::uint32_t> find(std::uint32_t address) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = home(address);; i = (i + 1) & mask) {
+            const std::uint64_t slot = slots_[i];
+            if (slot == 0)
+                return std::nullopt;
+            if (static_cast<std::uint32_t>(slot >> 32) == address)
+                return static_cast<std::uint32_t>(slot) - 1;
+        }
+    }
+    /// Asks the cache for where the address's number lies, ahead of its lookup.
+    void prefetch(std::uint32_t address) const { __builtin_prefetch(&slots_[home(address)]); }
 
     std::size_t size() const { return size_; }
 

@@ -49,6 +49,15 @@ class BucketGrid {
         return cell.first <= cell.last ? &cell : nullptr;
     }
 
+    /// Asks the cache for the cell of a position, ahead of find().
+    void prefetch(double lat, double lon) const {
+        const double row = (lat - south_) * rowsPerDegree_;
+        const double column = (rough::wrappedDegrees(lon - stationLon_) + halfWidth_) * columnsPerDegree_;
+        if (row >= 0 && row < rows_ && column >= 0 && column < columns_)
+            __builtin_prefetch(&cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+                                       static_cast<std::size_t>(column)]);
+    }
+
     /// For tests of the cells' edges: the latitude and longitude of cell row 0, column 0's
     /// south-west corner is south(), west(), and cells are latitudeStep() by longitudeStep().
     double south() const { return south_; }

@@ -55,6 +55,15 @@ Confirmation::Confirmation(bool required) : required_(required) {
         tracks_.reserve(1024);
 }
 
+void Confirmation::prefetchTrack(std::uint32_t icao) const {
+    const std::optional<std::uint32_t> number = aircraft_.find(icao);
+    if (!number || *number >= tracks_.size())
+        return;
+    const char* const track = reinterpret_cast<const char*>(&tracks_[*number]);
+    for (std::size_t offset = 0; offset < sizeof(Track); offset += 64)
+        __builtin_prefetch(track + offset);
+}
+
 void Confirmation::see(std::uint32_t icao) {
     if (aircraft_.insert(icao).second && required_)
         tracks_.emplace_back();

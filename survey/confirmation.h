@@ -49,6 +49,10 @@ class Confirmation {
     void add(const OrderedReport& report, std::vector<OrderedReport>& counted);
     /// An aircraft seen in a report that cannot count (beyond reach): for aircraftSeen() only.
     void see(std::uint32_t icao);
+    /// Asks the cache for what a report of the aircraft will need, some reports ahead of it:
+    /// first where its number lies, then (once that has come) its track.
+    void prefetchNumber(std::uint32_t icao) const { aircraft_.prefetch(icao); }
+    void prefetchTrack(std::uint32_t icao) const;
     /// The input has ended: every report still waiting for a verdict gets one.
     void finish(std::vector<OrderedReport>& counted);
 
@@ -63,10 +67,10 @@ class Confirmation {
     };
     // The last kConfirmationWindow reports of one aircraft.
     struct Track {
-        std::array<Entry, kConfirmationWindow> ring;
         std::uint8_t next = 0; ///< the slot of the next report
         std::uint8_t size = 0;
         std::uint8_t pending = 0; ///< a bit per slot: still waiting for its verdict
+        std::array<Entry, kConfirmationWindow> ring;
     };
 
     bool required_;

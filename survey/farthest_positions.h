@@ -64,6 +64,11 @@ class FarthestPositions {
 
     /// Offers a counted report.
     void offer(const OrderedReport& report);
+    /// Asks the cache for what offering a report at this position will need.
+    void prefetch(double lat, double lon) const {
+        if (const BucketGrid* grid = station_.bucketGrid())
+            grid->prefetch(lat, lon);
+    }
     /// Offers a position known already (an earlier result): layerIndex 0..4 for 25..29, in the
     /// bucket of its bearing. The caller marks it fromEarlierResult.
     void offer(int layerIndex, const FarthestPosition& position);

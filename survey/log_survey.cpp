@@ -86,6 +86,18 @@ struct Shard {
         if (!lastTimeMs || r.report.timeMs > *lastTimeMs)
             lastTimeMs = r.report.timeMs;
     }
+    // The aircraft's tables and the grid are far larger than what stays in the cache while
+    // the text streams through it, so what a report needs is asked for a few reports ahead.
+    void prefetch(const OrderedReport* reports, std::uint32_t i, std::uint32_t end) const {
+        constexpr std::uint32_t kNumberAhead = 16, kTrackAhead = 8;
+        if (i + kNumberAhead < end)
+            confirmation.prefetchNumber(reports[i + kNumberAhead].report.icao);
+        if (i + kTrackAhead < end) {
+            const PositionReport& r = reports[i + kTrackAhead].report;
+            confirmation.prefetchTrack(r.icao);
+            farthest.prefetch(r.lat, r.lon);
+        }
+    }
     void take(OrderedReport& r, std::uint64_t orderBase) {
         if (r.order == kBeyondReach) {
             confirmation.see(r.report.icao);
@@ -778,9 +790,12 @@ bool Pipeline::shardWork(std::unique_lock<std::mutex>& lock, Scratch& scratch, u
             scratch.blocks.push_back(live_[static_cast<std::size_t>(g - liveBase_)]);
         lock.unlock();
         for (Block* block : scratch.blocks) {
+            const std::uint32_t begin = block->shardBegin[s];
             const std::uint32_t end = block->shardBegin[s + 1];
-            for (std::uint32_t i = block->shardBegin[s]; i < end; ++i)
+            for (std::uint32_t i = begin; i < end; ++i) {
+                shard.prefetch(block->reports.data(), i, end);
                 shard.take(block->reports[i], block->orderBase);
+            }
         }
         if (shardCount_ > 1)
             shard.farthest.share(reach_);
