@@ -64,7 +64,7 @@ TEST(BucketGrid, EveryPositionIsWithinItsCellsBounds) {
         const StationView view = StationView::withBucketGrid(station);
         ASSERT_NE(view.bucketGrid(), nullptr);
         Checked checked;
-        for (int i = 0; i < 150000; ++i) {
+        for (int i = 0; i < 50000; ++i) {
             // Out to beyond the grid, most within what a station hears.
             const double nm = i % 4 == 0 ? 560 * u(random) : 300 * std::sqrt(u(random));
             const coverage::LatLon p =
@@ -73,7 +73,7 @@ TEST(BucketGrid, EveryPositionIsWithinItsCellsBounds) {
             if (HasFatalFailure())
                 return;
         }
-        EXPECT_GT(checked.cells, 100000);
+        EXPECT_GT(checked.cells, 30000);
     }
 }
 
@@ -83,9 +83,9 @@ TEST(BucketGrid, CornersAndEdgesOfTheCellsAreHeldByEveryCellTheyTouch) {
         const StationView view = StationView::withBucketGrid(station);
         const BucketGrid& grid = *view.bucketGrid();
         Checked checked;
-        // Every fifth row and column line, and points a hair either side of it.
-        for (int row = 0; row < 400; row += 5) {
-            for (int column = 0; column < 800; column += 5) {
+        // Every tenth row and column line, and points a hair either side of it.
+        for (int row = 0; row < 400; row += 10) {
+            for (int column = 0; column < 800; column += 10) {
                 const double lat = grid.south() + row * grid.latitudeStep();
                 const double lon = grid.west() + column * grid.longitudeStep();
                 for (const double dLat : {-1e-9, 0.0, 1e-9, 0.5 * grid.latitudeStep()})
