@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     SurveyAccumulator accumulator(settings);
-    const StationView view(settings.station);
+    const StationView view = StationView::withBucketGrid(settings.station);
     Confirmation confirmation(settings.confirm);
     FarthestPositions table(view);
     BruteForce reference;

@@ -4,7 +4,10 @@
 #include "survey/rough_math.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <mutex>
+#include <utility>
 
 namespace rangeconv::survey {
 
@@ -73,7 +76,21 @@ StationView::StationView(coverage::Station station)
 
 StationView StationView::withBucketGrid(coverage::Station station) {
     StationView view(station);
+    // Surveys of one station, one after another (each --every of the live feed, the tests,
+    // the fuzzer), share its grid rather than each build one.
+    static std::mutex mutex;
+    static std::array<std::pair<coverage::Station, std::shared_ptr<const BucketGrid>>, 8> recent;
+    static std::size_t next = 0;
+    std::lock_guard lock(mutex);
+    for (const auto& [seen, grid] : recent) {
+        if (grid && seen.lat == station.lat && seen.lon == station.lon) {
+            view.grid_ = grid;
+            return view;
+        }
+    }
     view.grid_ = std::make_shared<const BucketGrid>(view, BucketGrid::kRangeNm);
+    recent[next] = {station, view.grid_};
+    next = (next + 1) % recent.size();
     return view;
 }
 
