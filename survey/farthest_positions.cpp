@@ -87,7 +87,8 @@ double FarthestPositions::nearest(int layerIndex) const {
 
 bool FarthestPositions::anyMayWin(int band, BucketRange range, double maxNm) const {
     // A report can only take a bucket its bearing may fall into, and only if it may reach as
-    // far as that bucket's holder: a tie is decided by the geodesics.
+    // far as that bucket's holder (or another table's, which wins over it in the end): a tie
+    // is decided by the geodesics.
     for (int k = range.first; k <= range.last; ++k) {
         const std::size_t bucket = index(k % kBuckets);
         if (reach_[index(kAllDataLayer)][bucket] <= maxNm ||

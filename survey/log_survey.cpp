@@ -26,10 +26,10 @@
 // Blocks of text cut at line ends go from the reader threads (one an input, the inputs in
 // turn; gzip is inflated there) to the workers, which parse them in any order. A plain file
 // is read by the workers themselves instead, each a range of it at a time, so that reading it
-// takes as many cores as parsing it. Confirmation
-// needs each aircraft's reports in input order, so the blocks are then put in input order
-// ("sequenced"), and each shard of the aircraft takes its reports from every block in that
-// order. A fixed pool of blocks bounds the memory; nothing is locked per line.
+// takes as many cores as parsing it. Confirmation needs each aircraft's reports in input
+// order, so the blocks are then put in input order ("sequenced"), and each shard of the
+// aircraft takes its reports from every block in that order. A fixed pool of blocks bounds
+// the memory; nothing is locked per line.
 namespace rangeconv::survey {
 
 namespace {
