@@ -21,7 +21,7 @@ struct LogPipelineTuning {
 };
 
 struct LogPipelineStats {
-    std::size_t buffers = 0;      ///< block buffers allocated
+    std::size_t buffers = 0;      ///< text buffers allocated, the readers' and the workers'
     std::size_t bufferBytes = 0;  ///< the size of each
     std::size_t largestBlock = 0; ///< the most text a block held
 };

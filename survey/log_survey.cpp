@@ -265,6 +265,7 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
     std::atomic<std::uint64_t> bytesRead_{0};
     std::atomic<std::uint64_t> positionsParsed_{0};
     std::atomic<bool> stopping_{false};
+    std::atomic<std::size_t> workerBuffers_{0};
 
     std::mutex mutex_;
     std::condition_variable workReady_;
@@ -855,8 +856,10 @@ bool Pipeline::rangeWork(std::unique_lock<std::mutex>& lock, Scratch& scratch) {
     block->seq = state.rangesClaimed++;
     const std::shared_ptr<std::FILE> file = state.rangesFile;
     lock.unlock();
-    if (!scratch.text)
+    if (!scratch.text) {
         scratch.text.reset(new char[bufferBytes_]);
+        ++workerBuffers_;
+    }
     try {
         readRange(file.get(), state.rangesSize, *block, scratch.text.get());
     } catch (const portable::SystemError& e) {
@@ -968,7 +971,10 @@ SurveyResult Pipeline::run(const LogSurveyHooks& hooks, LogPipelineStats* stats)
     }
     result.firstMalformed = std::move(quoted_);
     if (stats) {
-        stats->buffers = allBlocks_.size();
+        stats->buffers = workerBuffers_.load() +
+                         static_cast<std::size_t>(std::count_if(
+                             allBlocks_.begin(), allBlocks_.end(),
+                             [](const std::unique_ptr<Block>& b) { return b->data != nullptr; }));
         stats->bufferBytes = bufferBytes_;
         stats->largestBlock = largestBlock_;
     }
