@@ -32,6 +32,7 @@ namespace {
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;
 using testing_support::chunked;
+using testing_support::RefusingPort;
 using testing_support::ScriptedServer;
 using testing_support::Session;
 
@@ -464,12 +465,8 @@ TEST(LiveFeedTest, ThePauseDoublesUntilAConnectionBringsData) {
 // Nobody listening: each refusal is said with the system's reason, the pause doubling, until
 // the deadline; the result is published even so.
 TEST(LiveFeedTest, ARefusedConnectionIsRetriedUntilTheDeadline) {
-    std::uint16_t port = 0;
-    {
-        // A port that was free a moment ago, and is closed again.
-        const ScriptedServer server({});
-        port = server.port();
-    }
+    const RefusingPort refusing;
+    const std::uint16_t port = refusing.port();
     Calls calls;
     SurveyAccumulator survey(settings());
     surveyLive(LiveSource{"127.0.0.1", port}, 2500ms, survey, recording(calls));

@@ -73,6 +73,26 @@ void ScriptedServer::serve() {
     }
 }
 
+RefusingPort::RefusingPort() {
+    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (socket_ >= 0)
+            ::close(socket_);
+        throw std::runtime_error("no port on 127.0.0.1");
+    }
+    socklen_t length = sizeof address;
+    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+}
+
+RefusingPort::~RefusingPort() {
+    ::close(socket_);
+}
+
 std::vector<std::string> chunked(const std::string& bytes, std::size_t size) {
     std::vector<std::string> chunks;
     for (std::size_t at = 0; at < bytes.size(); at += size)

@@ -39,6 +39,22 @@ class ScriptedServer {
     std::thread thread_;
 };
 
+/// A port on 127.0.0.1 that refuses every connection while this lives: bound, never
+/// listening, so that no other test's server can take it in the meantime.
+class RefusingPort {
+  public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    std::uint16_t port() const { return port_; }
+
+  private:
+    int socket_ = -1;
+    std::uint16_t port_ = 0;
+};
+
 /// The bytes in chunks of size, the last one shorter.
 std::vector<std::string> chunked(const std::string& bytes, std::size_t size);
 
