@@ -76,20 +76,31 @@ survey::SurveySettings surveySettings() {
 }
 
 // surveyLogs as the command calls it, every bucket then read as the writers read them (which
-// computes the geodesics still waiting), on the day's log.
+// computes the geodesics still waiting).
+survey::SurveyResult surveyAndRead(const std::string& log, unsigned threads) {
+    survey::SurveyResult result = survey::surveyLogs({log}, surveySettings(), threads, {});
+    for (int layer = 0; layer < survey::kSurveyLayers; ++layer)
+        for (int bucket = 0; bucket < survey::kBuckets; ++bucket)
+            benchmark::DoNotOptimize(&result.farthest.at(layer, bucket));
+    return result;
+}
+
+double surveySeconds(const std::string& log, unsigned threads) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(surveyAndRead(log, threads).counts);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The survey of the day's log.
 void BM_SurveyLogs(benchmark::State& state) {
     const auto lines = static_cast<std::size_t>(state.range(0));
     const auto threads = static_cast<unsigned>(state.range(1));
     const std::string log = sbsLogFile(lines);
     warm(log);
-    const survey::SurveySettings settings = surveySettings();
     survey::SurveyCounts counts;
     std::uint64_t geodesics = 0;
     for (auto _ : state) {
-        const survey::SurveyResult result = survey::surveyLogs({log}, settings, threads, {});
-        for (int layer = 0; layer < survey::kSurveyLayers; ++layer)
-            for (int bucket = 0; bucket < survey::kBuckets; ++bucket)
-                benchmark::DoNotOptimize(&result.farthest.at(layer, bucket));
+        const survey::SurveyResult result = surveyAndRead(log, threads);
         counts = result.counts;
         geodesics = result.farthest.geodesicsComputed();
     }
@@ -101,16 +112,6 @@ void BM_SurveyLogs(benchmark::State& state) {
     state.counters["reports_per_geodesic"] =
         static_cast<double>(counts.positionReports) /
         static_cast<double>(std::max<std::uint64_t>(1, geodesics));
-}
-
-// The survey as BM_SurveyLogs runs it, timed.
-double surveySeconds(const std::string& log, unsigned threads) {
-    const auto start = std::chrono::steady_clock::now();
-    const survey::SurveyResult result = survey::surveyLogs({log}, surveySettings(), threads, {});
-    for (int layer = 0; layer < survey::kSurveyLayers; ++layer)
-        for (int bucket = 0; bucket < survey::kBuckets; ++bucket)
-            benchmark::DoNotOptimize(&result.farthest.at(layer, bucket));
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 double median(std::vector<double> values) {

@@ -42,10 +42,6 @@ JSON_OUTLINES = (("readsb", "readsb outline.json"), ("vrs", "VRS polar plot"),
                  ("heywhatsthat", "heywhatsthat upintheair.json"))
 
 
-# How many pairs the paired benchmarks time: one in a brief run (CI's), five otherwise.
-PAIRS = {False: 1, True: 5}
-
-
 def main():
     r = load(sys.argv[1:])
 
@@ -53,6 +49,13 @@ def main():
         if name not in r:
             sys.exit(f"table.py: no result for {name}")
         return r[name]
+
+    def paired(prefix):
+        # The paired benchmarks run a fixed number of pairs, which their names carry.
+        names = [name for name in r if name.startswith(prefix + "/iterations:")]
+        if len(names) != 1:
+            sys.exit(f"table.py: no result for {prefix}")
+        return r[names[0]]
 
     rows = []
 
@@ -137,19 +140,18 @@ def main():
     # runs apart.
     floor = get(f"BM_Floor/{day}/real_time")
     one = get(f"BM_SurveyLogs/{day}/1/real_time")
-    paired = get(f"BM_PairedWithFloor/{day}/iterations:{PAIRS[day > 10**6]}/real_time")
     row(f"survey, one thread, {day:,}-line SBS log", f"{ms(one):.0f} ms, {rate(one)}",
-        f"floor loop {ms(floor):.0f} ms", paired["ratio"], 2)
+        f"floor loop {ms(floor):.0f} ms", paired(f"BM_PairedWithFloor/{day}")["ratio"], 2)
     # The floor loop split over as many threads shows what the machine gives at most.
     floor_one = get(f"BM_FloorThreads/{day}/1/real_time")
     for threads in (2, 4, 8):
         many = get(f"BM_SurveyLogs/{day}/{threads}/real_time")
         floor_many = get(f"BM_FloorThreads/{day}/{threads}/real_time")
-        paired = get(f"BM_PairedSpeedUp/{day}/{threads}/iterations:{PAIRS[day > 10**6]}/real_time")
+        pairs = paired(f"BM_PairedSpeedUp/{day}/{threads}")
         row(f"survey, {threads} threads, the same log, speed-up per thread",
             f"{ms(many):.0f} ms, {ms(one) / ms(many):.2f}x faster",
             f"one thread {ms(one):.0f} ms; floor loop {ms(floor_one) / ms(floor_many) / threads:.2f} per thread",
-            paired["speedup_per_thread"], 0.7, higher_is_worse=False)
+            pairs["speedup_per_thread"], 0.7, higher_is_worse=False)
     eight = get(f"BM_SurveyLogs/{day}/8/real_time")
     rows.append((f"survey, geodesics computed, {day:,}-line SBS log",
                  f"{one['geodesics']:,.0f} on one thread, {eight['geodesics']:,.0f} on 8",

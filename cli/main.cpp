@@ -183,13 +183,6 @@ coverage::Outline outlineForMaps(const Options& options, const HomePosition& hom
     return outline;
 }
 
-std::string diagramDate(const LocalDateTime& t) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour,
-                  t.minute);
-    return text;
-}
-
 void writeMap(const Options& options, const HomePosition& home, OutputText& out) {
     const coverage::Outline outline = outlineForMaps(options, home);
     const coverage::LineSink sink = [&out](std::string_view line) { out.add(line); };

@@ -2,6 +2,7 @@
 
 #include "portable/local_time.h"
 
+#include <cstdio>
 #include <ctime>
 
 namespace rangeconv {
@@ -52,6 +53,13 @@ std::string fileStamp(const LocalDateTime& t) {
 
 std::string kmlStamp(const LocalDateTime& t) {
     return dateText(t, '.') + "_" + timeText(t, ':');
+}
+
+std::string diagramDate(const LocalDateTime& t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour,
+                  t.minute);
+    return text;
 }
 
 } // namespace rangeconv

@@ -30,5 +30,7 @@ std::string timeText(const LocalDateTime& t, char separator);
 std::string fileStamp(const LocalDateTime& t);
 /// "dd.yy.yyyy_hh:nn:ss", the stamp in KML names.
 std::string kmlStamp(const LocalDateTime& t);
+/// "yyyy-mm-dd hh:nn", the date of the SVG diagrams.
+std::string diagramDate(const LocalDateTime& t);
 
 } // namespace rangeconv

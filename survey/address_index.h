@@ -21,15 +21,9 @@ class AddressIndex {
 
     /// The address's number, and whether it is new.
     std::pair<std::uint32_t, bool> insert(std::uint32_t address) {
-        std::size_t i = home(address);
-        const std::size_t mask = slots_.size() - 1;
-        for (;; i = (i + 1) & mask) {
-            const std::uint64_t slot = slots_[i];
-            if (slot == 0)
-                break;
-            if (static_cast<std::uint32_t>(slot >> 32) == address)
-                return {static_cast<std::uint32_t>(slot) - 1, false};
-        }
+        const std::size_t i = slotOf(address);
+        if (slots_[i] != 0)
+            return {static_cast<std::uint32_t>(slots_[i]) - 1, false};
         const auto number = static_cast<std::uint32_t>(size_);
         slots_[i] = static_cast<std::uint64_t>(address) << 32 | (number + 1);
         // At most half full, so that probes stay short.
@@ -40,14 +34,10 @@ class AddressIndex {
 
     /// The address's number, if it has one.
     std::optional<std::uint32_t> find(std::uint32_t address) const {
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = home(address);; i = (i + 1) & mask) {
-            const std::uint64_t slot = slots_[i];
-            if (slot == 0)
-                return std::nullopt;
-            if (static_cast<std::uint32_t>(slot >> 32) == address)
-                return static_cast<std::uint32_t>(slot) - 1;
-        }
+        const std::uint64_t slot = slots_[slotOf(address)];
+        if (slot == 0)
+            return std::nullopt;
+        return static_cast<std::uint32_t>(slot) - 1;
     }
     /// Asks the cache for where the address's number lies, ahead of its lookup.
     void prefetch(std::uint32_t address) const { __builtin_prefetch(&slots_[home(address)]); }
@@ -55,6 +45,15 @@ class AddressIndex {
     std::size_t size() const { return size_; }
 
   private:
+    // The address's slot, or the empty one where it would go.
+    std::size_t slotOf(std::uint32_t address) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = home(address);
+        while (slots_[i] != 0 && static_cast<std::uint32_t>(slots_[i] >> 32) != address)
+            i = (i + 1) & mask;
+        return i;
+    }
+
     std::size_t home(std::uint32_t address) const {
         // Fibonacci hashing: addresses of one country share their high bits.
         return static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ULL) >> shift_);

@@ -40,22 +40,14 @@ class BucketGrid {
     };
     /// The cell of a position; null outside the grid and where the cell bounds nothing.
     const Cell* find(double lat, double lon) const {
-        const double row = (lat - south_) * rowsPerDegree_;
-        const double column = (rough::wrappedDegrees(lon - stationLon_) + halfWidth_) * columnsPerDegree_;
-        if (!(row >= 0 && row < rows_ && column >= 0 && column < columns_))
-            return nullptr;
-        const Cell& cell = cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
-                                  static_cast<std::size_t>(column)];
-        return cell.first <= cell.last ? &cell : nullptr;
+        const Cell* cell = cellAt(lat, lon);
+        return cell && cell->first <= cell->last ? cell : nullptr;
     }
 
     /// Asks the cache for the cell of a position, ahead of find().
     void prefetch(double lat, double lon) const {
-        const double row = (lat - south_) * rowsPerDegree_;
-        const double column = (rough::wrappedDegrees(lon - stationLon_) + halfWidth_) * columnsPerDegree_;
-        if (row >= 0 && row < rows_ && column >= 0 && column < columns_)
-            __builtin_prefetch(&cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
-                                       static_cast<std::size_t>(column)]);
+        if (const Cell* cell = cellAt(lat, lon))
+            __builtin_prefetch(cell);
     }
 
     /// For tests of the cells' edges: the latitude and longitude of cell row 0, column 0's
@@ -66,6 +58,17 @@ class BucketGrid {
     double longitudeStep() const { return 1 / columnsPerDegree_; }
 
   private:
+    // The cell the position lies in, whether it bounds anything or not; null outside the grid.
+    const Cell* cellAt(double lat, double lon) const {
+        const double row = (lat - south_) * rowsPerDegree_;
+        const double column =
+            (rough::wrappedDegrees(lon - stationLon_) + halfWidth_) * columnsPerDegree_;
+        if (!(row >= 0 && row < rows_ && column >= 0 && column < columns_))
+            return nullptr;
+        return &cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+                       static_cast<std::size_t>(column)];
+    }
+
     double south_ = 0;
     double stationLon_ = 0;
     double halfWidth_ = 0; ///< degrees of longitude either side of the station

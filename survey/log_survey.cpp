@@ -221,6 +221,8 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
     bool handOverInRanges(std::size_t input);
     void readInput(std::size_t input);
     void readRange(std::FILE* file, std::uint64_t fileSize, Block& block, char* data);
+    std::size_t readAt(std::size_t input, std::FILE* file, std::uint64_t offset, char* into,
+                       std::size_t size) const;
     Block* acquire(std::size_t input);
     std::size_t blocksAvailable() const;
     Block* takeBlock();
@@ -421,7 +423,7 @@ bool Pipeline::handOverInRanges(std::size_t input) {
             throw SurveyInputError(names_[input] + ": " + portable::errorText(errno));
         std::shared_ptr<std::FILE> file(opened, [](std::FILE* f) { std::fclose(f); });
         char magic[2] = {};
-        const std::size_t n = portable::readAt(file.get(), 0, magic, sizeof magic);
+        const std::size_t n = readAt(input, file.get(), 0, magic, sizeof magic);
         if (startsAsGzip(reinterpret_cast<const unsigned char*>(magic), n))
             return false;
         std::lock_guard lock(mutex_);
@@ -434,13 +436,20 @@ bool Pipeline::handOverInRanges(std::size_t input) {
             state.rangesFile.reset();
         sequence();
         workReady_.notify_all();
-    } catch (const portable::SystemError& e) {
-        endInput(input, std::make_exception_ptr(SurveyInputError(names_[input] + ": " + e.what())),
-                 {});
     } catch (...) {
         endInput(input, std::current_exception(), {});
     }
     return true;
+}
+
+// portable::readAt, its failure said as the input's.
+std::size_t Pipeline::readAt(std::size_t input, std::FILE* file, std::uint64_t offset, char* into,
+                             std::size_t size) const {
+    try {
+        return portable::readAt(file, offset, into, size);
+    } catch (const portable::SystemError& e) {
+        throw SurveyInputError(names_[input] + ": " + e.what());
+    }
 }
 
 // Range block.seq of a plain file: the lines that start in it, so that every line belongs to
@@ -452,7 +461,7 @@ void Pipeline::readRange(std::FILE* file, std::uint64_t fileSize, Block& block, 
     const std::uint64_t end = std::min<std::uint64_t>(fileSize, begin + blockBytes_);
     const std::uint64_t from = begin == 0 ? 0 : begin - 1;
     const auto wanted = static_cast<std::size_t>(end - from);
-    std::size_t size = portable::readAt(file, from, data, wanted);
+    std::size_t size = readAt(block.input, file, from, data, wanted);
     bytesRead_.fetch_add(end - begin, std::memory_order_relaxed);
     std::size_t start = 0;
     if (begin > 0) {
@@ -465,8 +474,8 @@ void Pipeline::readRange(std::FILE* file, std::uint64_t fileSize, Block& block, 
         const std::size_t lineStart = lastLf ? static_cast<std::size_t>(lastLf - data) + 1 : start;
         const std::size_t limit = lineStart + kMaxLogLineBytes + 1;
         while (size < limit) {
-            const std::size_t got = portable::readAt(
-                file, from + size, data + size, std::min(limit - size, kReadPastBlock));
+            const std::size_t got = readAt(block.input, file, from + size, data + size,
+                                           std::min(limit - size, kReadPastBlock));
             if (got == 0)
                 break;
             const auto* lf = static_cast<const char*>(std::memchr(data + size, '\n', got));
@@ -862,10 +871,10 @@ bool Pipeline::rangeWork(std::unique_lock<std::mutex>& lock, Scratch& scratch) {
     }
     try {
         readRange(file.get(), state.rangesSize, *block, scratch.text.get());
-    } catch (const portable::SystemError& e) {
+    } catch (const SurveyInputError&) {
         lock.lock();
         release(block);
-        fail(std::make_exception_ptr(SurveyInputError(names_[input] + ": " + e.what())));
+        fail(std::current_exception());
         return true;
     }
     parse(*block, scratch);

@@ -112,13 +112,6 @@ SurveyOrigin originOf(const SurveyJob& job) {
     return origin;
 }
 
-std::string diagramDate(const LocalDateTime& t) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", t.year, t.month, t.day, t.hour,
-                  t.minute);
-    return text;
-}
-
 DocumentOptions documentOptions(const SurveyJob& job) {
     DocumentOptions options;
     options.kind = job.as;
