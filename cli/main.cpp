@@ -273,6 +273,7 @@ void surveyCommand(const Options& options, const HomePosition& home) {
     job.station = coverage::Station{home.lat, home.lon};
     job.maxRangeNm = options.maxRangeNm;
     job.confirm = options.confirm;
+    job.mlat = options.mlat;
     job.threads = options.threads;
     job.mergePath = options.mergePath;
     job.as = options.surveyAs;

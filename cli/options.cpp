@@ -28,8 +28,8 @@ constexpr std::string_view kSynopsis =
     " [--json] [-o FILE]\n"
     "       rangeconv survey  LOG...    --lat TEXT --lon TEXT [--merge FILE] [--as KIND]"
     " [--threads N]\n"
-    "                         [--max-range NM] [--no-confirm] [--quiet] [--layers LIST]\n"
-    "                         [--airport TEXT] [--no-home] [--time T] [-o FILE]\n"
+    "                         [--max-range NM] [--no-confirm] [--mlat] [--quiet]\n"
+    "                         [--layers LIST] [--airport TEXT] [--no-home] [--time T] [-o FILE]\n"
     "       rangeconv survey  --connect HOST[:PORT] --lat TEXT --lon TEXT [--duration SPAN]\n"
     "                         [--every SPAN] and the options above\n";
 
@@ -76,6 +76,8 @@ constexpr std::string_view kDetails =
     "  --threads N     threads that read the logs (default: every core)\n"
     "  --max-range NM  positions farther from the station never count (default 500)\n"
     "  --no-confirm    count every report, also those no other report of the aircraft confirms\n"
+    "  --mlat          count MLAT positions too (worked out by a network of receivers, not\n"
+    "                  decoded by this station; passed over by default)\n"
     "  --quiet         no progress line and no summary\n"
     "  -o FILE         write FILE, replaced only when the conversion succeeds\n"
     "                  (default, and for \"-\": standard output)\n"
@@ -124,6 +126,7 @@ constexpr OptionSpec kOptions[] = {
     {"--threads", true, InSurvey},
     {"--max-range", true, InSurvey},
     {"--no-confirm", false, InSurvey},
+    {"--mlat", false, InSurvey},
     {"--quiet", false, InSurvey},
 };
 
@@ -316,6 +319,8 @@ void apply(Options& options, const OptionSpec& spec, std::string_view value) {
         options.maxRangeNm = parseMaxRange(value);
     } else if (name == "--no-confirm") {
         options.confirm = false;
+    } else if (name == "--mlat") {
+        options.mlat = true;
     } else if (name == "--quiet") {
         options.quiet = true;
     }

@@ -54,6 +54,7 @@ struct Options {
     unsigned threads = 0; ///< 0: every core
     double maxRangeNm = 500;
     bool confirm = true;
+    bool mlat = false;
     bool quiet = false;
 };
 

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <optional>
 
 namespace rangeconv::survey {
 
@@ -24,16 +25,8 @@ double cosLatitude(double lat) {
 // of the stream outweigh by far. The cosine of the mean latitude is taken as the mean of the
 // two cosines, cos(phi_m) cos(dphi / 2): 5e-6 relative at that range. N and M come from
 // their series in e^2 sin^2(phi), cut after the squares (under 1e-6 relative).
-bool agree(const PositionReport& a, double cosA, const PositionReport& b, double cosB) {
-    const std::uint64_t gap =
-        a.timeMs >= b.timeMs
-            ? static_cast<std::uint64_t>(a.timeMs) - static_cast<std::uint64_t>(b.timeMs)
-            : static_cast<std::uint64_t>(b.timeMs) - static_cast<std::uint64_t>(a.timeMs);
-    if (gap > static_cast<std::uint64_t>(kConfirmationMaxGapMs))
-        return false;
-    const double limitM =
-        (kConfirmationSpeedKt * static_cast<double>(gap) / kMsPerHour + kConfirmationSlackNm) *
-        coverage::kMetresPerNauticalMile;
+bool within(const PositionReport& a, double cosA, const PositionReport& b, double cosB,
+            double limitM) {
     const double cosMean = (cosA + cosB) / 2;
     const double u = kE2 * (1 - cosMean * cosMean);
     const double n = kA * (1 + u * (0.5 + u * 0.375));
@@ -44,10 +37,33 @@ bool agree(const PositionReport& a, double cosA, const PositionReport& b, double
     return north * north + east * east <= limitM * limitM;
 }
 
+bool agree(const PositionReport& a, double cosA, const PositionReport& b, double cosB) {
+    const std::uint64_t gap =
+        a.timeMs >= b.timeMs
+            ? static_cast<std::uint64_t>(a.timeMs) - static_cast<std::uint64_t>(b.timeMs)
+            : static_cast<std::uint64_t>(b.timeMs) - static_cast<std::uint64_t>(a.timeMs);
+    if (gap > static_cast<std::uint64_t>(kConfirmationMaxGapMs))
+        return false;
+    const double limitM =
+        (kConfirmationSpeedKt * static_cast<double>(gap) / kMsPerHour + kConfirmationSlackNm) *
+        coverage::kMetresPerNauticalMile;
+    return within(a, cosA, b, cosB, limitM);
+}
+
+constexpr double kByOrderLimitM = kConfirmationByOrderNm * coverage::kMetresPerNauticalMile;
+
+bool agreeByOrder(const PositionReport& a, double cosA, const PositionReport& b, double cosB) {
+    return within(a, cosA, b, cosB, kByOrderLimitM);
+}
+
 } // namespace
 
 bool reportsAgree(const PositionReport& a, const PositionReport& b) {
     return agree(a, cosLatitude(a.lat), b, cosLatitude(b.lat));
+}
+
+bool reportsAgreeByOrder(const PositionReport& a, const PositionReport& b) {
+    return agreeByOrder(a, cosLatitude(a.lat), b, cosLatitude(b.lat));
 }
 
 Confirmation::Confirmation(bool required) : required_(required) {
@@ -79,6 +95,9 @@ void Confirmation::add(const OrderedReport& report, std::vector<OrderedReport>& 
         tracks_.emplace_back();
     Track& track = tracks_[number];
     const double cosLat = cosLatitude(report.report.lat);
+    if ((track.untimed != kNoUntimed || !report.report.hasTime) &&
+        !addByOrder(track, report, cosLat, counted))
+        return;
 
     // Newest first: a report usually agrees with the one before it, and once it is confirmed
     // only the reports still waiting need looking at.
@@ -121,11 +140,56 @@ void Confirmation::add(const OrderedReport& report, std::vector<OrderedReport>& 
         ++track.size;
 }
 
+// The part of add() that order decides: the verdict of the report without a time just before
+// this one, and of this one if it has none. False when nothing is left for the window to do.
+bool Confirmation::addByOrder(Track& track, const OrderedReport& report, double cosLat,
+                              std::vector<OrderedReport>& counted) {
+    Untimed* untimed = track.untimed != kNoUntimed ? &untimed_[track.untimed] : nullptr;
+    // The report just before this one, if it had no time, has waited for this one.
+    std::optional<bool> previousAgrees;
+    if (untimed && untimed->waiting) {
+        untimed->waiting = false;
+        previousAgrees = agreeByOrder(untimed->latest.ordered.report, untimed->latest.cosLat,
+                                      report.report, cosLat);
+        if (*previousAgrees)
+            counted.push_back(untimed->latest.ordered);
+        else
+            ++notConfirmed_;
+    }
+    if (report.report.hasTime) {
+        untimed->latestIsLast = false;
+        return true;
+    }
+    if (!previousAgrees) {
+        const Entry* previous = nullptr;
+        if (untimed && untimed->latestIsLast)
+            previous = &untimed->latest;
+        else if (track.size > 0)
+            previous = &track.ring[(track.next + kConfirmationWindow - 1) % kConfirmationWindow];
+        previousAgrees = previous && agreeByOrder(previous->ordered.report, previous->cosLat,
+                                                  report.report, cosLat);
+    }
+    if (!untimed) {
+        track.untimed = static_cast<std::uint32_t>(untimed_.size());
+        untimed = &untimed_.emplace_back();
+    }
+    untimed->latest = {report, cosLat};
+    untimed->latestIsLast = true;
+    untimed->waiting = !*previousAgrees;
+    if (*previousAgrees)
+        counted.push_back(report);
+    return false;
+}
+
 void Confirmation::finish(std::vector<OrderedReport>&) {
     // Nothing later can agree with what is still waiting.
     for (Track& track : tracks_) {
         notConfirmed_ += static_cast<std::uint64_t>(std::popcount(track.pending));
         track.pending = 0;
+    }
+    for (Untimed& untimed : untimed_) {
+        notConfirmed_ += untimed.waiting ? 1 : 0;
+        untimed.waiting = false;
     }
 }
 

@@ -22,11 +22,19 @@ inline constexpr int kConfirmationWindow = 8;
 inline constexpr std::int64_t kConfirmationMaxGapMs = 60000;
 inline constexpr double kConfirmationSpeedKt = 1200;
 inline constexpr double kConfirmationSlackNm = 1;
+/// How far a report without a time may lie from the report of its aircraft before or after
+/// it: as far as the longest gap allows, 21 NM.
+inline constexpr double kConfirmationByOrderNm =
+    kConfirmationSpeedKt * static_cast<double>(kConfirmationMaxGapMs) / 3600000.0 +
+    kConfirmationSlackNm;
 
-/// Whether two reports agree: at most 60 s apart, and no farther apart than 1,200 kt over the
-/// time between them plus 1 NM. The distance is the local flat-earth one, good to metres at
-/// these ranges (confirmation.cpp).
+/// Whether two reports with a time agree: at most 60 s apart, and no farther apart than
+/// 1,200 kt over the time between them plus 1 NM. The distance is the local flat-earth one,
+/// good to metres at these ranges (confirmation.cpp).
 bool reportsAgree(const PositionReport& a, const PositionReport& b);
+/// Whether a report without a time agrees with a report next to it: kConfirmationByOrderNm
+/// apart at most, by the same distance.
+bool reportsAgreeByOrder(const PositionReport& a, const PositionReport& b);
 
 /// Decides which reports count. A decoder's bad position decode puts an aircraft far away
 /// for one report; a real position agrees with another report of the same aircraft: at most
@@ -38,7 +46,12 @@ bool reportsAgree(const PositionReport& a, const PositionReport& b);
 /// A report counts when one of the kConfirmationWindow reports of its aircraft before it, or
 /// one of the kConfirmationWindow after it, agrees with it. It waits for its verdict until one
 /// of them agrees or the last of them has come (or the input ends), so a report that a later
-/// one confirms is handed out with that later one.
+/// one confirms is handed out with that later one. Only reports with a time are compared so,
+/// and the window holds only those.
+///
+/// A report without a time has no gap to any other: it counts when the report of its aircraft
+/// just before it, or the one just after it (with a time or not), agrees by order. It waits
+/// for its verdict only until the next report of its aircraft comes (or the input ends).
 class Confirmation {
   public:
     /// required false: every report counts at once.
@@ -65,17 +78,29 @@ class Confirmation {
         OrderedReport ordered;
         double cosLat = 1;
     };
-    // The last kConfirmationWindow reports of one aircraft.
+    static constexpr std::uint32_t kNoUntimed = ~std::uint32_t{0};
+    // The last kConfirmationWindow reports with a time of one aircraft.
     struct Track {
         std::uint8_t next = 0; ///< the slot of the next report
         std::uint8_t size = 0;
-        std::uint8_t pending = 0; ///< a bit per slot: still waiting for its verdict
+        std::uint8_t pending = 0;           ///< a bit per slot: still waiting for its verdict
+        std::uint32_t untimed = kNoUntimed; ///< in untimed_, once the aircraft has sent one
         std::array<Entry, kConfirmationWindow> ring;
     };
+    // The latest report without a time of an aircraft, kept apart: most logs have none.
+    struct Untimed {
+        Entry latest;
+        bool latestIsLast = false; ///< no report of the aircraft has come after it
+        bool waiting = false;      ///< it waits for the next one
+    };
+
+    bool addByOrder(Track& track, const OrderedReport& report, double cosLat,
+                    std::vector<OrderedReport>& counted);
 
     bool required_;
     AddressIndex aircraft_;
     std::vector<Track> tracks_; ///< by the aircraft's number in aircraft_
+    std::vector<Untimed> untimed_;
     std::uint64_t notConfirmed_ = 0;
 };
 

@@ -1,11 +1,14 @@
 #include "survey/live_feed.h"
 
+#include "portable/local_time.h"
 #include "portable/network.h"
 #include "portable/stop_requests.h"
+#include "survey/log_survey.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -47,9 +50,16 @@ std::uint16_t parsePort(std::string_view text, std::string_view whole) {
 }
 
 // Cuts the stream into lines at LF (the SBS reader takes a CR before it); a line too long is
-// cut off at the limit and fed as it is, its rest up to the LF skipped.
+// cut off at the limit and fed as it is, its rest up to the LF skipped. A byte order mark at
+// the stream's start is not its first line's.
 class LineSplitter {
   public:
+    /// A connection begins.
+    void start() {
+        drop();
+        atStart_ = true;
+    }
+
     template <typename Take> void feed(std::string_view bytes, Take&& take) {
         while (!bytes.empty()) {
             const std::size_t end = bytes.find('\n');
@@ -58,7 +68,7 @@ class LineSplitter {
                 const std::size_t room = kLongestLine - partial_.size();
                 partial_.append(piece.substr(0, room));
                 if (piece.size() > room) {
-                    take(std::string_view(partial_));
+                    give(take);
                     partial_.clear();
                     skipping_ = true;
                 }
@@ -66,7 +76,7 @@ class LineSplitter {
             if (end == std::string_view::npos)
                 return;
             if (!skipping_)
-                take(std::string_view(partial_));
+                give(take);
             partial_.clear();
             skipping_ = false;
             bytes.remove_prefix(end + 1);
@@ -76,7 +86,7 @@ class LineSplitter {
     /// The stream ended: what came of its last line is a line.
     template <typename Take> void end(Take&& take) {
         if (!partial_.empty() && !skipping_)
-            take(std::string_view(partial_));
+            give(take);
         drop();
     }
 
@@ -86,15 +96,28 @@ class LineSplitter {
     }
 
   private:
+    template <typename Take> void give(Take& take) {
+        std::string_view line(partial_);
+        if (atStart_)
+            line = withoutByteOrderMark(line);
+        atStart_ = false;
+        take(line);
+    }
+
     std::string partial_;
     bool skipping_ = false;
+    bool atStart_ = true;
 };
 
-std::string withThousands(std::uint64_t value) {
-    std::string digits = std::to_string(value);
-    for (std::size_t at = digits.size(); at > 3; at -= 3)
-        digits.insert(at - 3, 1, ',');
-    return digits;
+// This machine's local time, as a decoder stamps its lines.
+std::int64_t localClockMs() {
+    const std::int64_t ms = std::chrono::duration_cast<milliseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+    const std::int64_t seconds = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    const std::tm local = portable::localTime(static_cast<std::time_t>(seconds));
+    return sbsClockMs(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                      local.tm_min, local.tm_sec, static_cast<int>(ms - seconds * 1000));
 }
 
 class LiveRun {
@@ -158,15 +181,19 @@ class LiveRun {
             bool& connected;
             ~Disconnected() { connected = false; }
         } disconnected{connected_};
-        const auto take = [this](std::string_view line) {
-            survey_.addLine(line, name_, ++lineNumber_);
+        // A line without a time takes the time its bytes came.
+        std::int64_t arrivalMs = 0;
+        const auto take = [this, &arrivalMs](std::string_view line) {
+            survey_.addLine(line, name_, ++lineNumber_, arrivalMs);
         };
+        lines_.start();
         try {
             while (!stopping()) {
                 const portable::Received received =
                     connection.read(buffer_.data(), buffer_.size(), nextWait());
                 if (received.bytes > 0) {
                     delivered = true;
+                    arrivalMs = hooks_.clock ? hooks_.clock() : localClockMs();
                     lines_.feed(std::string_view(buffer_.data(), received.bytes), take);
                 }
                 if (received.ended) {
@@ -205,7 +232,8 @@ class LiveRun {
     void idle() {
         const auto now = Clock::now();
         if (nextPublish_ && now >= *nextPublish_ && !stopping()) {
-            if (hooks_.publish)
+            // Not while every position line so far was unreadable: that is no result.
+            if (hooks_.publish && !nothingReadError(name_, survey_.unreadPositionLines()))
                 hooks_.publish(survey_.snapshot());
             // On the same beat; a publish that took longer than the period starts a new one
             // rather than making the next ones pile up.
@@ -221,6 +249,9 @@ class LiveRun {
 
     void finish() {
         SurveyResult result = survey_.finish();
+        if (const std::optional<std::string> error =
+                nothingReadError(name_, survey_.unreadPositionLines()))
+            throw SurveyInputError(*error);
         if (hooks_.publish)
             hooks_.publish(result);
     }
@@ -336,8 +367,10 @@ std::string liveProgressText(const LiveProgress& progress) {
     std::string text = "survey:";
     if (progress.survey) {
         const SurveyResult result = progress.survey->snapshot();
-        text.append(" ").append(withThousands(result.counts.positionReports));
-        text.append(" positions, ").append(withThousands(result.counts.aircraft));
+        const std::uint64_t positions = result.counts.positionReports;
+        text.append(" ").append(withThousands(positions));
+        text.append(positions == 1 ? " position, " : " positions, ");
+        text.append(withThousands(result.counts.aircraft));
         text.append(" aircraft; farthest");
         for (int layer = 0; layer < kSurveyLayers; ++layer) {
             std::optional<double> farthest;

@@ -49,6 +49,9 @@ struct LiveHooks {
     std::function<void(const LiveProgress&)> progress;
     /// Each lost or refused connection and retry, for standard error.
     std::function<void(std::string_view)> say;
+    /// The arrival clock, ms from 1970 as a decoder writes its times; empty: this machine's
+    /// local time. A line without a time takes the time its bytes came.
+    std::function<std::int64_t()> clock;
 };
 
 /// The progress line for a terminal: "survey: 12,345 positions, 38 aircraft; farthest
@@ -60,8 +63,11 @@ std::string liveProgressText(const LiveProgress& progress);
 /// is requested (portable::StopRequests), each noticed within a fifth of a second. A lost or
 /// refused connection is retried after a pause that doubles from 1 s to 60 s, and back to
 /// 1 s once a connection has brought data. A line is fed when its end arrives or its
-/// connection ends; what a stop leaves of a line is dropped. Throws HostNotFound, at once
-/// (when lines came before, after the call of publish at the end).
+/// connection ends; what a stop leaves of a line is dropped. A byte order mark at the start of
+/// a connection's stream is passed over. Throws HostNotFound, at once (when lines came
+/// before, after the call of publish at the end), and SurveyInputError at the end instead of
+/// publishing when position lines came and none of them could be read (and publishes nothing
+/// on the way while that is so).
 void surveyLive(const LiveSource& source, std::optional<std::chrono::milliseconds> duration,
                 SurveyAccumulator& survey, const LiveHooks& hooks);
 

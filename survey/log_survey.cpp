@@ -61,7 +61,13 @@ struct Block {
     std::uint32_t positions = 0;
     std::uint32_t malformed = 0;
     std::uint32_t beyondRange = 0;
+    std::uint32_t mlat = 0;
+    std::uint32_t untimed = 0;
     std::uint64_t firstSbsLine = kNoOffset; ///< where in the input's text
+    /// Its position lines that could not be read, the first numbered from 0 in the block.
+    std::uint32_t unreadPositionLines = 0;
+    bool positionLineRead = false;
+    std::optional<QuotedLine> firstUnread;
     /// The first malformed lines, numbered from 0 in the block.
     std::array<QuotedLine, kQuotedMalformedLines> quotes;
     std::uint32_t quotesKept = 0;
@@ -81,6 +87,8 @@ struct Shard {
     void count(const OrderedReport& r) {
         farthest.offer(r);
         ++counted;
+        if (!r.report.hasTime)
+            return;
         if (!firstTimeMs || r.report.timeMs < *firstTimeMs)
             firstTimeMs = r.report.timeMs;
         if (!lastTimeMs || r.report.timeMs > *lastTimeMs)
@@ -150,6 +158,7 @@ struct InputState {
     // Sequencing.
     bool sbsSeen = false;
     std::uint64_t lines = 0;
+    UnreadPositionLines unread;
 };
 
 // What the file system says of a path before it is opened; nothing where it cannot tell (a
@@ -183,8 +192,25 @@ PathFacts factsOf(const std::string& utf8) noexcept {
     return facts;
 }
 
+// Blanks, tabs and a CR: what the reader passes over at a line's end.
 bool blank(std::string_view line) {
-    return line.empty() || (line.size() == 1 && line[0] == '\r');
+    return std::all_of(line.begin(), line.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
+}
+
+// Whether a position line of the text could be read: asked only of a block that gave no
+// report, rare enough to read it twice.
+bool readsAPositionLine(const char* p, const char* end) {
+    PositionReport report;
+    while (p < end) {
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
+        const char* const lineEnd = lf ? lf : end;
+        const std::string_view line(p, static_cast<std::size_t>(lineEnd - p));
+        if (isPositionLine(line) && readSbsLine(line, report) != SbsLineKind::Malformed)
+            return true;
+        p = lf ? lf + 1 : end;
+    }
+    return false;
 }
 
 // The last LF in [begin, end), or nullptr.
@@ -319,14 +345,13 @@ Pipeline::Pipeline(const std::vector<std::string>& paths, const SurveySettings& 
                    unsigned threads, const LogPipelineTuning& tuning, std::vector<PathFacts> facts,
                    std::uint64_t bytesTotal)
     : paths_(paths), facts_(std::move(facts)), settings_(settings),
-      station_(StationView::withBucketGrid(settings.station)),
-      tuning_(tuning), workers_(threads), shardCount_(shardsFor(threads, tuning.shards)),
-      readers_(readersFor(threads, paths.size())),
+      station_(StationView::withBucketGrid(settings.station)), tuning_(tuning), workers_(threads),
+      shardCount_(shardsFor(threads, tuning.shards)), readers_(readersFor(threads, paths.size())),
       poolSize_(2 * std::size_t{std::min(threads, kMostBusyWorkers)} + 2 * readers_ + 2),
       reserve_(std::size_t{std::min(threads, kMostBusyWorkers)} + 2),
       blockBytes_(std::max<std::size_t>(tuning.blockBytes, 1)),
-      bufferBytes_(blockBytes_ + kMaxLogLineBytes + 2),
-      bytesTotal_(bytesTotal), inputs_(paths.size()) {
+      bufferBytes_(blockBytes_ + kMaxLogLineBytes + 2), bytesTotal_(bytesTotal),
+      inputs_(paths.size()) {
     for (const std::string& path : paths_)
         names_.push_back(inputName(path));
     for (unsigned s = 0; s < shardCount_; ++s)
@@ -606,12 +631,19 @@ void Pipeline::parse(Block& block, Scratch& scratch) const {
     reports.clear();
     scratch.shardOf.clear();
     block.lines = block.positions = block.malformed = block.beyondRange = 0;
+    block.mlat = block.untimed = block.unreadPositionLines = 0;
     block.firstSbsLine = kNoOffset;
     block.quotesKept = 0;
+    block.firstUnread.reset();
 
     const char* const data = block.text;
     const char* const end = data + block.size;
-    const char* p = data;
+    // A byte order mark (Windows editors, some loggers) comes before the input's first line.
+    const char* const first = block.textOffset == 0
+                                  ? withoutByteOrderMark(std::string_view(data, block.size)).data()
+                                  : data;
+    const bool countMlat = settings_.mlat;
+    const char* p = first;
     std::uint32_t index = 0;
     PositionReport report;
     while (p < end) {
@@ -619,19 +651,37 @@ void Pipeline::parse(Block& block, Scratch& scratch) const {
         const char* const lineEnd = lf ? lf : end;
         const std::string_view line(p, static_cast<std::size_t>(lineEnd - p));
         const SbsLineKind kind = readSbsLine(line, report);
+        const auto offset = [&] {
+            return block.textOffset + static_cast<std::uint64_t>(p - data) +
+                   (p > first ? block.firstLineDropped : 0);
+        };
         if (kind == SbsLineKind::Malformed) {
             ++block.malformed;
             if (block.quotesKept < kQuotedMalformedLines)
                 block.quotes[block.quotesKept++] = quoteLine(names_[block.input], index, line);
+            // A position line is an SBS line however broken, so that a log of nothing else
+            // is said to be unreadable rather than no log.
+            if (isPositionLine(line)) {
+                if (block.unreadPositionLines++ == 0)
+                    block.firstUnread = quoteLine(names_[block.input], index, line);
+                if (block.firstSbsLine == kNoOffset)
+                    block.firstSbsLine = offset();
+            }
         } else {
             if (block.firstSbsLine == kNoOffset && !blank(line))
-                block.firstSbsLine = block.textOffset + static_cast<std::uint64_t>(p - data) +
-                                     (p > data ? block.firstLineDropped : 0);
+                block.firstSbsLine = offset();
             if (kind == SbsLineKind::Position) {
                 ++block.positions;
-                const bool within = withinReach(report, station_, settings_);
-                if (!within)
-                    ++block.beyondRange;
+                block.untimed += report.hasTime ? 0 : 1;
+                // An MLAT position is passed over as one beyond reach is: its aircraft is seen.
+                bool within = false;
+                if (report.mlat && !countMlat) {
+                    ++block.mlat;
+                } else {
+                    within = withinReach(report, station_, settings_);
+                    if (!within)
+                        ++block.beyondRange;
+                }
                 reports.push_back({report, within ? index : kBeyondReach});
                 if (sharded)
                     scratch.shardOf.push_back(shardOf(report.icao));
@@ -641,6 +691,7 @@ void Pipeline::parse(Block& block, Scratch& scratch) const {
         p = lf ? lf + 1 : end;
     }
     block.lines = index;
+    block.positionLineRead = block.positions > 0 || readsAPositionLine(first, end);
 
     if (sharded) {
         // A counting sort by shard that keeps the input order within each.
@@ -691,11 +742,19 @@ bool Pipeline::sequenceBlock(Block& block) {
         quote.lineNumber += input.lines + 1;
         quoted_.push_back(std::move(quote));
     }
+    input.unread.lines += block.unreadPositionLines;
+    input.unread.anyRead = input.unread.anyRead || block.positionLineRead;
+    if (!input.unread.first && block.firstUnread) {
+        input.unread.first = std::move(block.firstUnread);
+        input.unread.first->lineNumber += input.lines + 1;
+    }
     input.lines += block.lines;
     counts_.lines += block.lines;
     counts_.positionReports += block.positions;
     counts_.malformed += block.malformed;
     counts_.beyondRange += block.beyondRange;
+    counts_.mlat += block.mlat;
+    counts_.untimed += block.untimed;
     block.orderBase = orderTotal_;
     orderTotal_ += block.lines;
     block.shardsLeft = shardCount_;
@@ -728,6 +787,11 @@ void Pipeline::sequence() {
         if (!input.sbsSeen) {
             fail(std::make_exception_ptr(
                 SurveyInputError(names_[curInput_] + ": not an SBS BaseStation log")));
+            return;
+        }
+        if (const std::optional<std::string> error =
+                nothingReadError(names_[curInput_], input.unread)) {
+            fail(std::make_exception_ptr(SurveyInputError(*error)));
             return;
         }
         for (std::string& warning : input.warnings)
@@ -771,8 +835,7 @@ void Pipeline::workLoop(unsigned worker, const LogSurveyHooks* hooks) {
             continue;
         }
         // Confirmation first: it frees blocks for the readers.
-        if (shardWork(lock, scratch, first) || parseWork(lock, scratch) ||
-            rangeWork(lock, scratch))
+        if (shardWork(lock, scratch, first) || parseWork(lock, scratch) || rangeWork(lock, scratch))
             continue;
         if (complete()) {
             done_ = true;

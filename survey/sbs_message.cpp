@@ -1,5 +1,7 @@
 #include "survey/sbs_message.h"
 
+#include "conversion/errors.h"
+
 #include <array>
 #include <bit>
 #include <charconv>
@@ -17,8 +19,9 @@ namespace rangeconv::survey {
 
 namespace {
 
-// A MSG line has 22 fields, so 21 commas.
+// A MSG line has 22 fields, so 21 commas; an MLAT line 22 or 25.
 constexpr int kMessageCommas = 21;
+constexpr int kMlatCommas = 24;
 // Lines up to this long are scanned as bit masks of their commas; longer ones (none that a
 // decoder writes) byte by byte.
 constexpr int kMaskWords = 3;
@@ -78,16 +81,20 @@ void commaMask(std::string_view line, std::uint64_t (&mask)[kMaskWords]) {
         mask[i >> 6] |= (commaChunk(data + size - kChunk) >> (kChunk - (size - i))) << (i & 63);
 }
 
-// How many commas the line has, and unless countOnly, where they are when that is
-// kMessageCommas.
-int findCommas(std::string_view line, int (&at)[kMessageCommas], bool countOnly) {
+// Whether a line of that many commas has a field count of its type: kSlots commas at most.
+template <int kSlots> constexpr bool commasFit(int count) {
+    return count == kMessageCommas || (kSlots == kMlatCommas && count == kMlatCommas);
+}
+
+// How many commas the line has, and unless countOnly, where they are when commasFit.
+template <int kSlots> int findCommas(std::string_view line, int (&at)[kSlots], bool countOnly) {
     if (line.size() >= kChunk && line.size() <= kMaskedLength) {
         std::uint64_t mask[kMaskWords];
         commaMask(line, mask);
         int count = 0;
         for (const std::uint64_t word : mask)
             count += bitCount(word);
-        if (countOnly || count != kMessageCommas)
+        if (countOnly || !commasFit<kSlots>(count))
             return count;
         int k = 0;
         for (int w = 0; w < kMaskWords; ++w)
@@ -99,7 +106,7 @@ int findCommas(std::string_view line, int (&at)[kMessageCommas], bool countOnly)
     for (std::size_t i = 0; i < line.size(); ++i) {
         if (line[i] != ',')
             continue;
-        if (count < kMessageCommas)
+        if (count < kSlots)
             at[count] = static_cast<int>(i);
         ++count;
     }
@@ -141,37 +148,39 @@ int daysInMonth(int year, int month) {
     return leap ? 29 : 28;
 }
 
+enum class TimeFault { None, DateShape, NoSuchDay, TimeShape, NoSuchTime };
+
 // "YYYY/MM/DD" and "HH:MM:SS" with an optional fraction of any length, of which the first
 // three digits are kept. The clock's zone is whatever the log's is: times are only compared.
-bool parseTime(std::string_view date, std::string_view time, std::int64_t& ms) {
+TimeFault parseTime(std::string_view date, std::string_view time, std::int64_t& ms) {
     int year = 0, month = 0, day = 0;
     if (date.size() != 10 || date[4] != '/' || date[7] != '/' || !digits(date.data(), 4, year) ||
         !digits(date.data() + 5, 2, month) || !digits(date.data() + 8, 2, day))
-        return false;
+        return TimeFault::DateShape;
     if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
-        return false;
+        return TimeFault::NoSuchDay;
     int hour = 0, minute = 0, second = 0;
     if (time.size() < 8 || time[2] != ':' || time[5] != ':' || !digits(time.data(), 2, hour) ||
         !digits(time.data() + 3, 2, minute) || !digits(time.data() + 6, 2, second))
-        return false;
+        return TimeFault::TimeShape;
     // 60 for a leap second.
     if (hour > 23 || minute > 59 || second > 60)
-        return false;
+        return TimeFault::NoSuchTime;
     int milli = 0;
     if (time.size() > 8) {
         if (time[8] != '.' || time.size() == 9)
-            return false;
+            return TimeFault::TimeShape;
         static constexpr int kScale[3] = {100, 10, 1};
         for (std::size_t i = 9; i < time.size(); ++i) {
             if (!isDigit(time[i]))
-                return false;
+                return TimeFault::TimeShape;
             if (i < 12)
                 milli += (time[i] - '0') * kScale[i - 9];
         }
     }
     ms = (daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second) * 1000 +
          milli;
-    return true;
+    return TimeFault::None;
 }
 
 // The value of each hex digit, 16 for every other byte.
@@ -271,45 +280,152 @@ bool parseDegrees(std::string_view field, double& value) {
     return fromChars(field, value) && std::isfinite(value);
 }
 
-SbsLineKind nonMessageKind(std::string_view line) {
+// An altitude in feet. readsb --gnss writes the height above the ellipsoid with an H after
+// it; it falls into the bands as it stands.
+bool parseAltitude(std::string_view field, std::int32_t& value) {
+    if (parseInteger(field, value))
+        return true;
+    return field.size() > 1 && field.back() == 'H' && isDigit(field[field.size() - 2]) &&
+           parseInteger(field.substr(0, field.size() - 1), value);
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+[[gnu::noinline]] std::string_view withoutTrailingBlanks(std::string_view line) {
+    while (!line.empty() && isBlank(line.back()))
+        line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    while (!line.empty() && isBlank(line.back()))
+        line.remove_suffix(1);
+    return line;
+}
+
+// The line without its CR and without blanks and tabs at its end, before the CR or after it,
+// which loggers and editors leave: a plain line pays a compare for them.
+std::string_view withoutLineEnd(std::string_view line) {
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    if (!line.empty() && isBlank(line.back()))
+        line = withoutTrailingBlanks(line);
+    return line;
+}
+
+// The names of the fields, by number from 1, as the reasons name them.
+constexpr const char* kFieldNames[23] = {"",
+                                         "message type",
+                                         "transmission type",
+                                         "session id",
+                                         "aircraft id",
+                                         "aircraft address",
+                                         "flight id",
+                                         "date",
+                                         "time",
+                                         "date logged",
+                                         "time logged",
+                                         "callsign",
+                                         "altitude",
+                                         "ground speed",
+                                         "track",
+                                         "latitude",
+                                         "longitude",
+                                         "vertical rate",
+                                         "squawk",
+                                         "alert",
+                                         "emergency",
+                                         "SPI",
+                                         "on ground"};
+
+// The reader as every line takes it: no reason is kept, and these calls compile to nothing.
+struct Silent {
+    void tooLong() {}
+    void fieldCount(int, bool) {}
+    void type(std::string_view) {}
+    void field(int, std::string_view, const char*) {}
+};
+
+// The reader as the quoted lines take it: the reason for the verdict, which the same code
+// reaches, so that the two never disagree.
+struct Explaining {
+    std::string text;
+
+    void tooLong() { text = "longer than 64 KiB"; }
+    void fieldCount(int commas, bool mlat) {
+        const int fields = commas + 1;
+        text = std::to_string(fields) + (fields == 1 ? " field, " : " fields, ") +
+               (mlat ? "22 or 25 expected" : "22 expected");
+    }
+    void type(std::string_view type) {
+        text = "'" + messageExcerpt(type) + "' is no SBS message type";
+    }
+    void field(int n, std::string_view value, const char* what) {
+        text = "field " + std::to_string(n) + " (" + kFieldNames[n] + ")";
+        if (value.empty())
+            text += " is empty";
+        else
+            text += ": '" + messageExcerpt(value) + "' " + what;
+    }
+};
+
+template <typename Why> SbsLineKind nonMessageKind(std::string_view line, Why& why) {
     const std::string_view type = line.substr(0, line.find(','));
     // The other message types of the stream: selection, new id, new aircraft, status, clock.
     if (type == "SEL" || type == "ID" || type == "AIR" || type == "STA" || type == "CLK")
         return SbsLineKind::Other;
+    // A message type alone, without a comma: a line cut short.
+    if (type == line && (type == "MSG" || type == "MLAT"))
+        why.fieldCount(0, type == "MLAT");
+    else
+        why.type(type);
     return SbsLineKind::Malformed;
 }
 
-} // namespace
+// What a malformed altitude is: digits that overflow, or no whole number at all.
+const char* altitudeFault(std::string_view field) {
+    std::size_t i = !field.empty() && (field[0] == '-' || field[0] == '+') ? 1 : 0;
+    const std::size_t end = !field.empty() && field.back() == 'H' ? field.size() - 1 : field.size();
+    if (i == end)
+        return "is not a whole number of feet";
+    for (; i < end; ++i)
+        if (!isDigit(field[i]))
+            return "is not a whole number of feet";
+    return "is out of range";
+}
 
-SbsLineKind readSbsLine(std::string_view line, PositionReport& report) {
-    if (line.size() > kMaxSbsLineBytes)
-        return SbsLineKind::Malformed;
-    if (!line.empty() && line.back() == '\r')
-        line.remove_suffix(1);
-    if (line.empty())
-        return SbsLineKind::Other;
-    if (line.size() < 4 || std::memcmp(line.data(), "MSG,", 4) != 0)
-        return nonMessageKind(line);
+// A MSG line, or with kMlat an MLAT line; the type and its comma are known to be there.
+template <bool kMlat, typename Why>
+SbsLineKind readMessage(std::string_view line, PositionReport& report, Why& why) {
+    constexpr std::size_t kTypeBytes = kMlat ? 5 : 4;
+    constexpr int kSlots = kMlat ? kMlatCommas : kMessageCommas;
 
     // The transmission type, field 2; a single digit as decoders write it.
     int transmission = -1;
-    if (line.size() >= 6 && isDigit(line[4]) && line[5] == ',')
-        transmission = line[4] - '0';
+    if (line.size() >= kTypeBytes + 2 && isDigit(line[kTypeBytes]) && line[kTypeBytes + 1] == ',')
+        transmission = line[kTypeBytes] - '0';
     const bool mayHavePosition = transmission == 2 || transmission == 3 || transmission < 0;
 
-    // Every MSG line is held to its 22 fields, whatever its transmission type, so a line cut
-    // short or two lines run together are malformed.
-    int comma[kMessageCommas];
-    if (findCommas(line, comma, !mayHavePosition) != kMessageCommas)
+    // Every line is held to its type's field count, whatever its transmission type, so a line
+    // cut short or two lines run together are malformed.
+    int comma[kSlots];
+    const int commas = findCommas(line, comma, !mayHavePosition);
+    if (!commasFit<kSlots>(commas)) {
+        why.fieldCount(commas, kMlat);
         return SbsLineKind::Malformed;
-    // Field n (1-based) lies between commas n-2 and n-1; the last runs to the end.
+    }
+    // Field n (1-based) lies between commas n-2 and n-1; the last runs to the end. Of an MLAT
+    // line's 25 fields only the first 22 are read.
+    const int lastComma = kMlat ? commas : kMessageCommas;
     const auto field = [&](int n) {
         const int begin = comma[n - 2] + 1;
-        const int end = n <= kMessageCommas ? comma[n - 1] : static_cast<int>(line.size());
+        const int end = n <= lastComma ? comma[n - 1] : static_cast<int>(line.size());
         return line.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
     };
-    if (transmission < 0 && !fromChars(field(2), transmission))
+    if (transmission < 0 && !fromChars(field(2), transmission)) {
+        why.field(2, field(2), "is not a number");
         return SbsLineKind::Malformed;
+    }
     // 3 is the airborne position, 2 the surface position; the other types carry none.
     if (transmission != 2 && transmission != 3)
         return SbsLineKind::Other;
@@ -325,34 +441,64 @@ SbsLineKind readSbsLine(std::string_view line, PositionReport& report) {
     if (!address.empty() && address[0] == '~')
         return SbsLineKind::Other;
     PositionReport r;
-    if (!parseAddress(address, r.icao))
+    if (!parseAddress(address, r.icao)) {
+        why.field(5, address, "is not 1 to 6 hex digits");
         return SbsLineKind::Malformed;
+    }
 
-    // When the message was generated (7, 8), else when it was logged (9, 10).
+    // When the message was generated (7, 8), else when it was logged (9, 10); a pair with a
+    // field empty does not count. The first dump1090s wrote neither.
+    int dateField = 7;
     std::string_view date = field(7);
     std::string_view time = field(8);
+    bool timed = true;
     if (date.empty() || time.empty()) {
+        dateField = 9;
         date = field(9);
         time = field(10);
+        timed = !date.empty() && !time.empty();
     }
-    if (!parseTime(date, time, r.timeMs))
-        return SbsLineKind::Malformed;
+    if (timed) {
+        const TimeFault fault = parseTime(date, time, r.timeMs);
+        if (fault != TimeFault::None) {
+            if (fault == TimeFault::DateShape)
+                why.field(dateField, date, "is not YYYY/MM/DD");
+            else if (fault == TimeFault::NoSuchDay)
+                why.field(dateField, date, "is no day of the calendar");
+            else if (fault == TimeFault::TimeShape)
+                why.field(dateField + 1, time, "is not HH:MM:SS or HH:MM:SS.fff");
+            else
+                why.field(dateField + 1, time, "is no time of day");
+            return SbsLineKind::Malformed;
+        }
+    }
+    r.hasTime = timed;
 
     const std::string_view altitude = field(12);
     if (!altitude.empty()) {
-        if (!parseInteger(altitude, r.altitudeFt))
+        if (!parseAltitude(altitude, r.altitudeFt)) {
+            why.field(12, altitude, altitudeFault(altitude));
             return SbsLineKind::Malformed;
+        }
         r.hasAltitude = true;
     }
-    if (!parseDegrees(latText, r.lat) || !parseDegrees(lonText, r.lon))
+    if (!parseDegrees(latText, r.lat)) {
+        why.field(15, latText, "is not a number");
         return SbsLineKind::Malformed;
+    }
+    if (!parseDegrees(lonText, r.lon)) {
+        why.field(16, lonText, "is not a number");
+        return SbsLineKind::Malformed;
+    }
 
     // The on-ground flag: -1 (BaseStation's true) or 1 on the ground, 0 or nothing airborne.
     const std::string_view ground = field(22);
-    if (ground == "-1" || ground == "1")
+    if (ground == "-1" || ground == "1") {
         r.onGround = true;
-    else if (!ground.empty() && ground != "0")
+    } else if (!ground.empty() && ground != "0") {
+        why.field(22, ground, "is not -1, 0 or 1");
         return SbsLineKind::Malformed;
+    }
     // A surface position is on the ground, whatever the flag says.
     if (transmission == 2)
         r.onGround = true;
@@ -365,7 +511,67 @@ SbsLineKind readSbsLine(std::string_view line, PositionReport& report) {
     report.altitudeFt = r.altitudeFt;
     report.hasAltitude = r.hasAltitude;
     report.onGround = r.onGround;
+    report.hasTime = r.hasTime;
+    report.mlat = kMlat;
     return SbsLineKind::Position;
+}
+
+template <typename Why>
+SbsLineKind readLine(std::string_view line, PositionReport& report, Why& why) {
+    if (line.size() > kMaxSbsLineBytes) {
+        why.tooLong();
+        return SbsLineKind::Malformed;
+    }
+    line = withoutLineEnd(line);
+    if (line.empty())
+        return SbsLineKind::Other;
+    if (line.size() >= 4 && std::memcmp(line.data(), "MSG,", 4) == 0)
+        return readMessage<false>(line, report, why);
+    // mlat-client's results, in a stream of their own or mixed into the decoder's.
+    if (line.size() >= 5 && std::memcmp(line.data(), "MLAT,", 5) == 0)
+        return readMessage<true>(line, report, why);
+    return nonMessageKind(line, why);
+}
+
+} // namespace
+
+SbsLineKind readSbsLine(std::string_view line, PositionReport& report) {
+    Silent why;
+    return readLine(line, report, why);
+}
+
+std::string sbsLineFault(std::string_view line) {
+    Explaining why;
+    PositionReport report;
+    if (readLine(line, report, why) != SbsLineKind::Malformed)
+        return {};
+    return why.text;
+}
+
+bool isPositionLine(std::string_view line) {
+    line = withoutLineEnd(line);
+    std::size_t typeBytes = 0;
+    if (line.starts_with("MSG,"))
+        typeBytes = 4;
+    else if (line.starts_with("MLAT,"))
+        typeBytes = 5;
+    else
+        return false;
+    const std::string_view rest = line.substr(typeBytes);
+    int transmission = 0;
+    return fromChars(rest.substr(0, rest.find(',')), transmission) &&
+           (transmission == 2 || transmission == 3);
+}
+
+std::string_view withoutByteOrderMark(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    return text;
+}
+
+std::int64_t sbsClockMs(int year, int month, int day, int hour, int minute, int second, int milli) {
+    return (daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second) * 1000 +
+           milli;
 }
 
 } // namespace rangeconv::survey

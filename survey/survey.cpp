@@ -1,5 +1,8 @@
 #include "survey/survey.h"
 
+#include "conversion/cp1252.h"
+#include "conversion/errors.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,33 +19,73 @@ bool withinReach(const PositionReport& report, const StationView& station,
 }
 
 QuotedLine quoteLine(std::string_view input, std::uint64_t lineNumber, std::string_view line) {
+    std::string reason = sbsLineFault(line);
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
-    return {std::string(input), lineNumber, std::string(line.substr(0, kQuotedLineBytes))};
+    return {std::string(input), lineNumber, std::string(line.substr(0, kQuotedLineBytes)),
+            std::move(reason)};
+}
+
+std::optional<std::string> nothingReadError(std::string_view input,
+                                            const UnreadPositionLines& unread) {
+    if (unread.lines == 0 || unread.anyRead || !unread.first)
+        return std::nullopt;
+    const QuotedLine& first = *unread.first;
+    const std::string quote = "line " + std::to_string(first.lineNumber) + " '" +
+                              cp1252ToUtf8(messageExcerpt(first.text)) +
+                              "': " + cp1252ToUtf8(first.reason);
+    if (unread.lines == 1)
+        return std::string(input) + ": its one position line could not be read: " + quote;
+    return std::string(input) + ": none of its " + withThousands(unread.lines) +
+           " position lines could be read; the first: " + quote;
+}
+
+std::string withThousands(std::uint64_t n) {
+    std::string digits = std::to_string(n);
+    for (std::size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, 1, ',');
+    return digits;
 }
 
 SurveyAccumulator::SurveyAccumulator(const SurveySettings& settings)
     : settings_(settings), station_(StationView::withBucketGrid(settings.station)),
-      confirmation_(settings.confirm),
-      result_(station_) {}
+      confirmation_(settings.confirm), result_(station_) {}
 
 void SurveyAccumulator::addLine(std::string_view line, std::string_view input,
-                                std::uint64_t lineNumber) {
+                                std::uint64_t lineNumber, std::optional<std::int64_t> arrivalMs) {
     // One order per line, so that ties go to the line read first whatever the split.
     const std::uint64_t order = result_.counts.lines++;
     PositionReport report;
     switch (readSbsLine(line, report)) {
     case SbsLineKind::Other:
+        if (!unread_.anyRead && isPositionLine(line))
+            unread_.anyRead = true;
         return;
     case SbsLineKind::Malformed:
         ++result_.counts.malformed;
         if (result_.firstMalformed.size() < kQuotedMalformedLines)
             result_.firstMalformed.push_back(quoteLine(input, lineNumber, line));
+        if (isPositionLine(line) && unread_.lines++ == 0)
+            unread_.first = quoteLine(input, lineNumber, line);
         return;
     case SbsLineKind::Position:
         break;
     }
+    unread_.anyRead = true;
     ++result_.counts.positionReports;
+    if (!report.hasTime) {
+        if (arrivalMs) {
+            report.timeMs = *arrivalMs;
+            report.hasTime = true;
+        } else {
+            ++result_.counts.untimed;
+        }
+    }
+    if (report.mlat && !settings_.mlat) {
+        ++result_.counts.mlat;
+        confirmation_.see(report.icao);
+        return;
+    }
     if (!withinReach(report, station_, settings_)) {
         ++result_.counts.beyondRange;
         confirmation_.see(report.icao);
@@ -56,12 +99,14 @@ void SurveyAccumulator::addLine(std::string_view line, std::string_view input,
 
 void SurveyAccumulator::count(const OrderedReport& ordered) {
     ++result_.counts.counted;
+    result_.farthest.offer(ordered);
+    if (!ordered.report.hasTime)
+        return;
     const std::int64_t t = ordered.report.timeMs;
     // Earliest and latest rather than first and last: the order in which verdicts come
     // differs with the split.
     result_.firstTimeMs = result_.firstTimeMs ? std::min(*result_.firstTimeMs, t) : t;
     result_.lastTimeMs = result_.lastTimeMs ? std::max(*result_.lastTimeMs, t) : t;
-    result_.farthest.offer(ordered);
 }
 
 SurveyResult SurveyAccumulator::snapshot() const {

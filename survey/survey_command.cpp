@@ -32,12 +32,9 @@ std::string oneDecimal(double value) {
     return text;
 }
 
-// "1,234,567": counts of a day run to millions.
-std::string grouped(std::uint64_t n) {
-    std::string digits = std::to_string(n);
-    for (std::size_t at = digits.size(); at > 3; at -= 3)
-        digits.insert(at - 3, 1, ',');
-    return digits;
+// "1,234 lines", "1 line": a count and its noun.
+std::string counted(std::uint64_t n, std::string_view one, std::string_view many) {
+    return withThousands(n) + " " + std::string(n == 1 ? one : many);
 }
 
 // One line rewritten in place on a terminal, at most four times a second; clear() before
@@ -109,6 +106,7 @@ SurveyOrigin originOf(const SurveyJob& job) {
         origin.merged = displayName(*job.mergePath);
     origin.maxRangeNm = job.maxRangeNm;
     origin.confirm = job.confirm;
+    origin.mlat = job.mlat;
     return origin;
 }
 
@@ -183,15 +181,22 @@ SurveyResult withEarlierResult(const SurveyResult& result, const StationView& st
     return combined;
 }
 
-std::vector<std::string> surveySummary(const SurveyResult& result, const EarlierResult* earlier) {
+std::vector<std::string> surveySummary(const SurveyResult& result, const EarlierResult* earlier,
+                                       bool confirm) {
     const SurveyCounts& n = result.counts;
     std::vector<std::string> lines;
-    lines.push_back(grouped(n.lines) + " lines, " + grouped(n.positionReports) +
-                    " position reports, " + grouped(n.counted) + " counted");
-    lines.push_back("not counted: " + grouped(n.malformed) + " malformed, " +
-                    grouped(n.beyondRange) + " beyond range, " + grouped(n.notConfirmed) +
-                    " not confirmed");
-    lines.push_back(grouped(n.aircraft) + " aircraft seen");
+    lines.push_back(counted(n.lines, "line", "lines") + ", " +
+                    counted(n.positionReports, "position report", "position reports") + ", " +
+                    withThousands(n.counted) + " counted");
+    std::string notCounted = "not counted: " + withThousands(n.malformed) + " malformed, " +
+                             withThousands(n.beyondRange) + " beyond range, " +
+                             withThousands(n.notConfirmed) + " not confirmed";
+    if (n.mlat > 0)
+        notCounted += ", " + withThousands(n.mlat) + " MLAT";
+    lines.push_back(std::move(notCounted));
+    if (n.untimed > 0)
+        lines.push_back(untimedText(n.untimed, withThousands(n.untimed), confirm));
+    lines.push_back(withThousands(n.aircraft) + " aircraft seen");
     const std::vector<coverage::Layer> names = coverage::classicLayers();
     std::size_t stayed = 0;
     for (int i = 0; i < kSurveyLayers; ++i) {
@@ -218,11 +223,13 @@ std::vector<std::string> surveySummary(const SurveyResult& result, const Earlier
         lines.push_back(std::move(line));
     }
     if (earlier)
-        lines.push_back(earlier->name + ": " + grouped(earlier->points.size()) +
-                        " earlier points, " + grouped(stayed) + " of them still the farthest");
+        lines.push_back(earlier->name + ": " +
+                        counted(earlier->points.size(), "earlier point", "earlier points") + ", " +
+                        withThousands(stayed) + " of them still the farthest");
     for (const QuotedLine& quoted : result.firstMalformed)
         lines.push_back(quoted.input + ":" + std::to_string(quoted.lineNumber) +
-                        ": malformed line '" + cp1252ToUtf8(messageExcerpt(quoted.text)) + "'");
+                        ": malformed line '" + cp1252ToUtf8(messageExcerpt(quoted.text)) +
+                        "': " + cp1252ToUtf8(quoted.reason));
     return lines;
 }
 
@@ -238,6 +245,7 @@ void runSurvey(const SurveyJob& job, const Publish& publish) {
     settings.station = job.station;
     settings.maxRangeNm = job.maxRangeNm;
     settings.confirm = job.confirm;
+    settings.mlat = job.mlat;
     const SurveyOrigin origin = originOf(job);
     DocumentOptions document = documentOptions(job);
     const EarlierResult none;
@@ -287,7 +295,7 @@ void runSurvey(const SurveyJob& job, const Publish& publish) {
     progress.clear();
     if (job.quiet || !last)
         return;
-    for (const std::string& line : surveySummary(*last, earlier ? &*earlier : nullptr))
+    for (const std::string& line : surveySummary(*last, earlier ? &*earlier : nullptr, job.confirm))
         say(line);
 }
 

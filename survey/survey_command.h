@@ -30,6 +30,7 @@ struct SurveyJob {
     coverage::Station station;
     double maxRangeNm = 500;
     bool confirm = true;
+    bool mlat = false;    ///< MLAT positions count too
     unsigned threads = 0; ///< 0: every core
     std::optional<std::string> mergePath;
     SurveyDocument as = SurveyDocument::Outline;
@@ -66,8 +67,9 @@ SurveyResult withEarlierResult(const SurveyResult& result, const StationView& st
 
 /// The summary's lines, without line ends: the counts, per layer the bearings with data and
 /// the farthest range with its bearing, what stayed of the earlier result, the first
-/// malformed lines quoted with input and line number.
-std::vector<std::string> surveySummary(const SurveyResult& result, const EarlierResult* earlier);
+/// malformed lines quoted with input, line number and reason. confirm: as the survey ran.
+std::vector<std::string> surveySummary(const SurveyResult& result, const EarlierResult* earlier,
+                                       bool confirm = true);
 
 /// Surveys the logs or the live feed, lets the earlier result's points compete, hands the
 /// document to publish (once; a live run with `every` each time and at the end, a stop

@@ -88,18 +88,25 @@ void addNotes(const SurveyResult& result, const SurveyOrigin& origin, OutputText
         addNote(out, "Merged " + noteText(*origin.merged));
     addNote(out, "Counted within " + Num(origin.maxRangeNm) + " NM" +
                      (origin.confirm ? ", each report confirmed by another of its aircraft"
-                                     : ", unconfirmed"));
+                                     : ", unconfirmed") +
+                     (origin.mlat ? ", MLAT positions included" : ""));
+    const SurveyCounts& n = result.counts;
+    // The span is of the reports with a time; those without one have none to give.
     if (result.firstTimeMs && result.lastTimeMs)
         addNote(out, "Reports from " + logTimeText(*result.firstTimeMs) + " to " +
                          logTimeText(*result.lastTimeMs));
+    else if (n.counted > 0)
+        addNote(out, "No report with a time counted");
     else
         addNote(out, "No report counted");
-    const SurveyCounts& n = result.counts;
+    if (n.untimed > 0)
+        addNote(out, untimedText(n.untimed, std::to_string(n.untimed), origin.confirm));
     addNote(out, "Lines " + std::to_string(n.lines) + ", position reports " +
                      std::to_string(n.positionReports) + ", counted " + std::to_string(n.counted));
     addNote(out, "Not counted: " + std::to_string(n.malformed) + " malformed, " +
                      std::to_string(n.beyondRange) + " beyond range, " +
-                     std::to_string(n.notConfirmed) + " not confirmed");
+                     std::to_string(n.notConfirmed) + " not confirmed" +
+                     (n.mlat > 0 ? ", " + std::to_string(n.mlat) + " MLAT" : ""));
     addNote(out, "Aircraft " + std::to_string(n.aircraft));
 }
 
@@ -110,6 +117,12 @@ void refuseDataCheck(const std::string& message) {
 }
 
 } // namespace
+
+std::string untimedText(std::uint64_t untimed, const std::string& count, bool confirm) {
+    return count +
+           (untimed == 1 ? " position report had no time" : " position reports had no time") +
+           (confirm ? "; confirmed by order" : "");
+}
 
 std::string outlineRecordLine(int bearing, double distanceNm) {
     return "{ trk=" + padded(std::to_string(bearing), 3, '0') +

@@ -28,7 +28,12 @@ struct SurveyOrigin {
     std::optional<std::string> merged; ///< the earlier result merged in
     double maxRangeNm = 500;
     bool confirm = true;
+    bool mlat = false; ///< MLAT positions counted too
 };
+
+/// "612 position reports had no time; confirmed by order" (the last part only when reports
+/// were confirmed): for the summary and the notes, count as each writes its numbers.
+std::string untimedText(std::uint64_t untimed, const std::string& count, bool confirm);
 
 /// The result as a layered outline that the layers command and the window read without a
 /// data check: notes on its origin, then layers 25 to 29, each its header, its type line,

@@ -97,8 +97,8 @@ TEST(SbsMessage, Kinds) {
          "MSG,8,1,1,4CA2D6,1,2008/11/28,14:53:50.594,2008/11/28,14:53:50.594,,,,,,,,,,,0",
          SbsLineKind::Malformed},
         {"two lines run together", good + good, SbsLineKind::Malformed},
-        {"a field past the longest line",
-         Line().set(11, std::string(kMaxSbsLineBytes, 'A')).text(), SbsLineKind::Malformed},
+        {"a field past the longest line", Line().set(11, std::string(kMaxSbsLineBytes, 'A')).text(),
+         SbsLineKind::Malformed},
         {"transmission type not a number", Line().set(2, "x").text(), SbsLineKind::Malformed},
         {"transmission type empty", Line().set(2, "").text(), SbsLineKind::Malformed},
         {"address not hex", Line().set(5, "4CA2G6").text(), SbsLineKind::Malformed},
@@ -114,8 +114,22 @@ TEST(SbsMessage, Kinds) {
         {"altitude not a number", Line().set(12, "FL370").text(), SbsLineKind::Malformed},
         {"altitude beyond 32 bits", Line().set(12, "99999999999").text(), SbsLineKind::Malformed},
         {"on-ground flag 2", Line().set(22, "2").text(), SbsLineKind::Malformed},
-        {"no time at all", Line().set(7, "").set(8, "").set(9, "").set(10, "").text(),
-         SbsLineKind::Malformed},
+        {"23 fields of MLAT", "MLAT" + good.substr(3) + ",0", SbsLineKind::Malformed},
+        {"24 fields of MLAT", "MLAT" + good.substr(3) + ",0,0", SbsLineKind::Malformed},
+        {"26 fields of MLAT", "MLAT" + good.substr(3) + ",0,0,0,0", SbsLineKind::Malformed},
+        {"25 fields of MSG", good + ",0,0,0", SbsLineKind::Malformed},
+        {"MLAT alone", "MLAT", SbsLineKind::Malformed},
+        {"MLAT of a type without position",
+         "MLAT,4,1,1,4CA2D6,1,2008/11/28,14:53:50.594,2008/11/28,14:53:50.594,,,420,90,,,0,,,,,0",
+         SbsLineKind::Other},
+        {"a byte order mark inside a stream", "\xEF\xBB\xBF" + good, SbsLineKind::Malformed},
+        {"GNSS height with two H", Line().set(12, "40025HH").text(), SbsLineKind::Malformed},
+        {"GNSS H alone", Line().set(12, "H").text(), SbsLineKind::Malformed},
+        {"GNSS H first", Line().set(12, "H40025").text(), SbsLineKind::Malformed},
+        {"GNSS height with a fraction", Line().set(12, "40025.5H").text(), SbsLineKind::Malformed},
+        {"GNSS sign and H", Line().set(12, "-H").text(), SbsLineKind::Malformed},
+        {"a blank inside the last field", Line().set(22, "0 0").text(), SbsLineKind::Malformed},
+        {"blanks alone", " \t \r ", SbsLineKind::Other},
         {"date with dashes", Line().set(7, "2008-11-28").text(), SbsLineKind::Malformed},
         {"month 13", Line().set(7, "2008/13/28").text(), SbsLineKind::Malformed},
         {"30 February", Line().set(7, "2008/02/30").text(), SbsLineKind::Malformed},
@@ -144,6 +158,10 @@ TEST(SbsMessage, Fields) {
     const Case cases[] = {
         {"logged time when the generated one is missing", Line().set(7, "").set(8, "").text(),
          1227884331LL * 1000 + 153, true, 37000, false},
+        {"logged time when the generated pair lacks its date", Line().set(7, "").text(),
+         1227884331LL * 1000 + 153, true, 37000, false},
+        {"logged time when the generated pair lacks its time", Line().set(8, "").text(),
+         1227884331LL * 1000 + 153, true, 37000, false},
         {"the generated time wins", Line().text(), kTime, true, 37000, false},
         {"no fraction", Line().set(8, "14:53:50").text(), kTime - 594, true, 37000, false},
         {"one digit of fraction", Line().set(8, "14:53:50.5").text(), kTime - 94, true, 37000,
@@ -168,6 +186,9 @@ TEST(SbsMessage, Fields) {
         {"surface position with an altitude and the flag clear",
          Line().set(2, "2").set(12, "25").set(22, "0").text(), kTime, true, 25, true},
         {"transmission type written 03", Line().set(2, "03").text(), kTime, true, 37000, false},
+        {"GNSS height", Line().set(12, "40025H").text(), kTime, true, 40025, false},
+        {"GNSS height below the ellipsoid", Line().set(12, "-75H").text(), kTime, true, -75, false},
+        {"GNSS height with a plus", Line().set(12, "+1200H").text(), kTime, true, 1200, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,6 +201,185 @@ TEST(SbsMessage, Fields) {
         }
         EXPECT_EQ(r.onGround, c.onGround);
     }
+}
+
+// Which time a line has: a pair counts when both its fields are filled, the generated one
+// first; a line with neither is a report without a time.
+TEST(SbsMessage, TimesWhereThePairsAreFilled) {
+    constexpr std::int64_t kLogged = 1227884331LL * 1000 + 153; // 14:58:51.153
+    struct Case {
+        const char* name;
+        std::string line;
+        bool hasTime;
+        std::int64_t timeMs;
+    };
+    const Case cases[] = {
+        {"both pairs", Line().text(), true, kTime},
+        {"the logged pair alone", Line().set(7, "").set(8, "").text(), true, kLogged},
+        {"the generated pair alone", Line().set(9, "").set(10, "").text(), true, kTime},
+        {"neither", Line().set(7, "").set(8, "").set(9, "").set(10, "").text(), false, 0},
+        {"halves of both", Line().set(8, "").set(9, "").text(), false, 0},
+        {"a half generated pair, no logged one", Line().set(8, "").set(9, "").set(10, "").text(),
+         false, 0},
+        // dump1090's first lines: no ids either.
+        {"the first dump1090s", "MSG,3,,,4B1908,,,,,,,2525,,,33.96693,-118.25598,,,0,0,0,0", false,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PositionReport r;
+        r.timeMs = 99;
+        ASSERT_EQ(readSbsLine(c.line, r), SbsLineKind::Position) << c.line;
+        EXPECT_EQ(r.hasTime, c.hasTime);
+        if (c.hasTime) {
+            EXPECT_EQ(r.timeMs, c.timeMs);
+        }
+    }
+    // A pair that is filled and does not parse stays malformed, whatever the other holds.
+    for (const std::string& line :
+         {Line().set(7, "2008-11-28").text(), Line().set(7, "").set(10, "14:58").text(),
+          Line().set(8, "").set(9, "28/11/2008").text()}) {
+        PositionReport r;
+        EXPECT_EQ(readSbsLine(line, r), SbsLineKind::Malformed) << line;
+    }
+}
+
+// mlat-client's lines: the SBS fields, then three more that are read past.
+TEST(SbsMessage, MlatLines) {
+    const std::string extended =
+        "MLAT,3,1,1,A76E37,1,2016/03/10,21:05:12.112,2016/03/10,21:05:12.112,,36000,451,268,"
+        "40.02917,-75.51219,-64,,0,0,0,0,5,0.43,17";
+    const std::string plain = extended.substr(0, extended.rfind(",5,0.43,17"));
+    for (const std::string& line : {extended, plain, extended + "\r", plain + " \t\r"}) {
+        SCOPED_TRACE(line);
+        PositionReport r;
+        ASSERT_EQ(readSbsLine(line, r), SbsLineKind::Position);
+        EXPECT_TRUE(r.mlat);
+        EXPECT_EQ(r.icao, 0xA76E37u);
+        EXPECT_EQ(r.lat, 40.02917);
+        EXPECT_EQ(r.lon, -75.51219);
+        EXPECT_EQ(r.altitudeFt, 36000);
+        EXPECT_FALSE(r.onGround);
+        EXPECT_TRUE(r.hasTime);
+    }
+    // The on-ground flag is field 22, not the line's last.
+    PositionReport r;
+    std::string grounded = extended;
+    grounded.replace(grounded.rfind(",0,5,"), 5, ",-1,5,");
+    ASSERT_EQ(readSbsLine(grounded, r), SbsLineKind::Position);
+    EXPECT_TRUE(r.onGround);
+    // The three extra fields are never parsed: anything goes in them.
+    ASSERT_EQ(readSbsLine(plain + ",x,,y?", r), SbsLineKind::Position);
+    ASSERT_EQ(readSbsLine(Line().text(), r), SbsLineKind::Position);
+    EXPECT_FALSE(r.mlat);
+}
+
+// Blanks and tabs at the end, before the CR or after it, are a logger's: the line reads as
+// without them.
+TEST(SbsMessage, BlanksAtTheEnd) {
+    const std::string good = Line().text();
+    PositionReport expected;
+    ASSERT_EQ(readSbsLine(good, expected), SbsLineKind::Position);
+    for (const char* end : {" ", "\t", "  \t ", " \r", "\r ", "\t\r\t", " \t\r \t"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(end)));
+        PositionReport r;
+        ASSERT_EQ(readSbsLine(good + end, r), SbsLineKind::Position);
+        EXPECT_EQ(r.lon, expected.lon);
+        EXPECT_EQ(r.onGround, expected.onGround);
+        // The last field is read without them.
+        ASSERT_EQ(readSbsLine(Line().set(22, "-1").text() + end, r), SbsLineKind::Position);
+        EXPECT_TRUE(r.onGround);
+    }
+}
+
+// Every malformed line says why: which field and what it should be, or what is wrong with
+// the line as a whole; a line that reads says nothing.
+TEST(SbsMessage, Faults) {
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string fault;
+    };
+    const std::string good = Line().text();
+    const Case cases[] = {
+        {"latitude", Line().set(15, "abc").text(), "field 15 (latitude): 'abc' is not a number"},
+        {"longitude", Line().set(16, "nan").text(), "field 16 (longitude): 'nan' is not a number"},
+        {"21 fields", good.substr(0, good.rfind(',')), "21 fields, 22 expected"},
+        {"23 fields", good + ",0", "23 fields, 22 expected"},
+        {"MSG alone", "MSG", "1 field, 22 expected"},
+        {"MLAT of 24 fields", "MLAT" + good.substr(3) + ",0,0", "24 fields, 22 or 25 expected"},
+        {"address", Line().set(5, "XYZ").text(),
+         "field 5 (aircraft address): 'XYZ' is not 1 to 6 hex digits"},
+        {"address empty", Line().set(5, "").text(), "field 5 (aircraft address) is empty"},
+        {"date", Line().set(7, "2016-03-10").text(),
+         "field 7 (date): '2016-03-10' is not YYYY/MM/DD"},
+        {"no such day", Line().set(7, "2023/02/29").text(),
+         "field 7 (date): '2023/02/29' is no day of the calendar"},
+        {"time", Line().set(8, "14:53").text(),
+         "field 8 (time): '14:53' is not HH:MM:SS or HH:MM:SS.fff"},
+        {"no such time", Line().set(8, "24:00:00").text(),
+         "field 8 (time): '24:00:00' is no time of day"},
+        {"logged date", Line().set(7, "").set(9, "10.03.2016").text(),
+         "field 9 (date logged): '10.03.2016' is not YYYY/MM/DD"},
+        {"logged time", Line().set(8, "").set(10, "14.58.51.153").text(),
+         "field 10 (time logged): '14.58.51.153' is not HH:MM:SS or HH:MM:SS.fff"},
+        {"on ground", Line().set(22, "2").text(), "field 22 (on ground): '2' is not -1, 0 or 1"},
+        {"altitude", Line().set(12, "FL370").text(),
+         "field 12 (altitude): 'FL370' is not a whole number of feet"},
+        {"altitude beyond 32 bits", Line().set(12, "99999999999").text(),
+         "field 12 (altitude): '99999999999' is out of range"},
+        {"GNSS height beyond 32 bits", Line().set(12, "99999999999H").text(),
+         "field 12 (altitude): '99999999999H' is out of range"},
+        {"transmission type", Line().set(2, "x").text(),
+         "field 2 (transmission type): 'x' is not a number"},
+        {"transmission type empty", Line().set(2, "").text(),
+         "field 2 (transmission type) is empty"},
+        {"message type", "FOO" + good.substr(3), "'FOO' is no SBS message type"},
+        {"binary", std::string("\x01\x02\xff", 3), "'\\x01\\x02\xff' is no SBS message type"},
+        {"a byte order mark inside a stream", "\xEF\xBB\xBF" + good,
+         "'\xEF\xBB\xBFMSG' is no SBS message type"},
+        {"longer than a line can be", Line().set(11, std::string(kMaxSbsLineBytes, 'A')).text(),
+         "longer than 64 KiB"},
+        // A field is quoted as messages quote: cut after 40 characters.
+        {"a long field", Line().set(15, std::string(50, '9') + "x").text(),
+         "field 15 (latitude): '" + std::string(40, '9') + "...' is not a number"},
+        {"fine", good, ""},
+        {"fine without a time", Line().set(7, "").set(8, "").set(9, "").set(10, "").text(), ""},
+        {"no position yet", Line().set(15, "").set(16, "").text(), ""},
+        {"another type",
+         "STA,,5,179,400AE7,10103,2008/11/28,14:58:51.153,2008/11/28,14:58:51.153,RM", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sbsLineFault(c.line), c.fault);
+        PositionReport r;
+        EXPECT_EQ(readSbsLine(c.line, r) == SbsLineKind::Malformed, !c.fault.empty());
+    }
+}
+
+TEST(SbsMessage, PositionLines) {
+    struct Case {
+        std::string line;
+        bool position;
+    };
+    const Case cases[] = {
+        {Line().text(), true}, {Line().set(2, "2").set(15, "x").text(), true},
+        {"MSG,3", true},       {"MSG,3\r", true},
+        {"MSG,03,junk", true}, {"MLAT,3,1,1,A76E37", true},
+        {"MLAT,2,", true},     {Line().set(2, "4").text(), false},
+        {"MSG,", false},       {"MSG,x,3", false},
+        {"MSG3,", false},      {"STA,3,1", false},
+        {"msg,3,", false},     {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isPositionLine(c.line), c.position) << c.line;
+}
+
+TEST(SbsMessage, ByteOrderMark) {
+    EXPECT_EQ(withoutByteOrderMark("\xEF\xBB\xBFMSG,3"), "MSG,3");
+    EXPECT_EQ(withoutByteOrderMark("\xEF\xBB\xBF\xEF\xBB\xBFMSG"), "\xEF\xBB\xBFMSG");
+    EXPECT_EQ(withoutByteOrderMark("\xEF\xBBMSG"), "\xEF\xBBMSG");
+    EXPECT_EQ(withoutByteOrderMark(""), "");
 }
 
 TEST(SbsMessage, Addresses) {

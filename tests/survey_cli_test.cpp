@@ -71,9 +71,12 @@ const char* const kSummary =
     "44.8\n"
     "rangeconv: layer 29 all data: 10 bearings with data, farthest 489.2 NM at bearing 44.8\n";
 const char* const kMalformedQuotes =
-    "rangeconv: small.log:34: malformed line 'MSG,3,1,1,4CA2D6,1,2008/11/28,14:50:40.0...'\n"
-    "rangeconv: small.log:35: malformed line 'MSG,3,1,1,400A1B,1,2008/11/28,14:50:40.0...'\n"
-    "rangeconv: small.log:36: malformed line 'hello\\x01world'\n";
+    "rangeconv: small.log:34: malformed line 'MSG,3,1,1,4CA2D6,1,2008/11/28,14:50:40.0...': "
+    "8 fields, 22 expected\n"
+    "rangeconv: small.log:35: malformed line 'MSG,3,1,1,400A1B,1,2008/11/28,14:50:40.0...': "
+    "field 15 (latitude): '51.4x' is not a number\n"
+    "rangeconv: small.log:36: malformed line 'hello\\x01world': 'hello\\x01world' is no SBS "
+    "message type\n";
 
 std::vector<std::string> withStation(std::vector<std::string> args) {
     args.insert(args.end(), {"--lat", kLat, "--lon", kLon});

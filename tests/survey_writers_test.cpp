@@ -1,6 +1,7 @@
 // The survey's documents from hand-made results: the layered outline record by record, the
 // range file, the notes, the summary, and the earlier result competing with the new one.
 
+#include "survey/sbs_message.h"
 #include "survey/survey_command.h"
 #include "survey/survey_writers.h"
 
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -163,8 +165,9 @@ TEST(SurveyWriters, NotesSayWhereTheSurveyCameFrom) {
     struct Case {
         const char* name;
         SurveyOrigin origin;
-        bool counted;
-        Lines notes; // between the first line and the line count
+        std::function<void(SurveyResult&)> change; // to placedResult's
+        Lines notes;                               // between the first line and the line count
+        std::string notCounted = kSydneyNotes[7];
     };
     SurveyOrigin live;
     live.live = "[::1]:30003";
@@ -175,36 +178,83 @@ TEST(SurveyWriters, NotesSayWhereTheSurveyCameFrom) {
     live.confirm = false;
     SurveyOrigin oddName = sydneyOrigin();
     oddName.inputs = {"caf\xC3\xA9\nx.log"};
+    SurveyOrigin withMlat = sydneyOrigin();
+    withMlat.mlat = true;
+    const auto noTime = [](SurveyResult& r) {
+        r.firstTimeMs.reset();
+        r.lastTimeMs.reset();
+    };
+    const auto untimed = [](std::uint64_t n) {
+        return [n](SurveyResult& r) { r.counts.untimed = n; };
+    };
+    const Lines logs(kSydneyNotes.begin() + 1, kSydneyNotes.begin() + 6);
+    const auto logsAnd = [&](std::string note) {
+        Lines notes = logs;
+        notes.push_back(std::move(note));
+        return notes;
+    };
     const Case cases[] = {
-        {"logs", sydneyOrigin(), true, {kSydneyNotes.begin() + 1, kSydneyNotes.begin() + 6}},
+        {"logs", sydneyOrigin(), {}, logs},
         {"live_merged_unconfirmed",
          live,
-         false,
+         [&](SurveyResult& r) {
+             noTime(r);
+             r.counts.counted = 0;
+         },
          {"{ Station Latitude=51.47 Longitude=-0.4543 }", "{ Live [::1]:30003 }",
           "{ Merged coverage.out }", "{ Counted within 250.5 NM, unconfirmed }",
           "{ No report counted }"}},
         // Windows-1252 like the rest of the outline, and one line whatever the name holds.
         {"name_in_code_page",
          oddName,
-         true,
+         {},
          {"{ Station Latitude=-33.9461 Longitude=151.1772 }", "{ Log caf\xE9?x.log }",
           kSydneyNotes[4], kSydneyNotes[5]}},
+        {"mlat_counted",
+         withMlat,
+         {},
+         {kSydneyNotes[1], kSydneyNotes[2], kSydneyNotes[3],
+          "{ Counted within 500 NM, each report confirmed by another of its aircraft, MLAT "
+          "positions included }",
+          kSydneyNotes[5]}},
+        {"mlat_passed_over", sydneyOrigin(), [](SurveyResult& r) { r.counts.mlat = 45; }, logs,
+         "{ Not counted: 3 malformed, 20 beyond range, 137 not confirmed, 45 MLAT }"},
+        {"untimed", sydneyOrigin(), untimed(612),
+         logsAnd("{ 612 position reports had no time; confirmed by order }")},
+        {"one untimed", sydneyOrigin(), untimed(1),
+         logsAnd("{ 1 position report had no time; confirmed by order }")},
+        {"untimed_unconfirmed",
+         live,
+         untimed(3),
+         {"{ Station Latitude=51.47 Longitude=-0.4543 }", "{ Live [::1]:30003 }",
+          "{ Merged coverage.out }", "{ Counted within 250.5 NM, unconfirmed }", kSydneyNotes[5],
+          "{ 3 position reports had no time }"}},
+        // The span is of the reports with a time.
+        {"every_counted_report_untimed",
+         sydneyOrigin(),
+         [&](SurveyResult& r) {
+             noTime(r);
+             r.counts.untimed = 800;
+         },
+         {kSydneyNotes[1], kSydneyNotes[2], kSydneyNotes[3], kSydneyNotes[4],
+          "{ No report with a time counted }",
+          "{ 800 position reports had no time; confirmed by order }"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const StationView view(kSydney);
         SurveyResult result = placedResult(view);
-        if (!c.counted) {
-            result.firstTimeMs.reset();
-            result.lastTimeMs.reset();
-        }
+        if (c.change)
+            c.change(result);
         StringOutput out;
         writeSurveyOutline(result, kSydney, c.origin, out);
         const Lines lines = splitLines(out.text());
         ASSERT_GE(lines.size(), c.notes.size() + 4);
         EXPECT_EQ(lines.front(), kSydneyNotes.front());
         EXPECT_EQ(Lines(lines.begin() + 1, lines.begin() + 1 + c.notes.size()), c.notes);
-        EXPECT_EQ(lines[c.notes.size() + 1], kSydneyNotes[6]);
+        EXPECT_EQ(lines[c.notes.size() + 1], "{ Lines 1200, position reports 800, counted " +
+                                                 std::to_string(result.counts.counted) + " }");
+        EXPECT_EQ(lines[c.notes.size() + 2], c.notCounted);
         EXPECT_EQ(lines[c.notes.size() + 4], "{ Layer 25 = GND to 9999 ft }");
     }
 }
@@ -228,8 +278,9 @@ TEST(SurveyWriters, SummaryCountsLayersAndQuotesMalformedLines) {
     const StationView view(kSydney);
     SurveyResult result = placedResult(view);
     result.firstMalformed = {
-        {"day1.log", 17, "MSG,3,1"},
-        {"standard input", 2, "bell\x07 and a line longer than forty characters in all"},
+        {"day1.log", 17, "MSG,3,1", "3 fields, 22 expected"},
+        {"standard input", 2, "bell\x07 and a line longer than forty characters in all",
+         sbsLineFault("bell\x07 and a line longer than forty characters in all")},
     };
     const Lines expected = {
         "1,200 lines, 800 position reports, 640 counted",
@@ -240,10 +291,68 @@ TEST(SurveyWriters, SummaryCountsLayersAndQuotesMalformedLines) {
         "layer 27 20000 to 29999 ft: 1 bearing with data, farthest 400.0 NM at bearing 100.0",
         "layer 28 above 30000 ft: 1 bearing with data, farthest 612.3 NM at bearing 200.0",
         "layer 29 all data: 7 bearings with data, farthest 612.3 NM at bearing 200.0",
-        "day1.log:17: malformed line 'MSG,3,1'",
-        "standard input:2: malformed line 'bell\\x07 and a line longer than forty chara...'",
+        "day1.log:17: malformed line 'MSG,3,1': 3 fields, 22 expected",
+        "standard input:2: malformed line 'bell\\x07 and a line longer than forty chara...': "
+        "'bell\\x07 and a line longer than forty chara...' is no SBS message type",
     };
     EXPECT_EQ(surveySummary(result, nullptr), expected);
+}
+
+// The counts' lines of the summary: a cause only where it counted something, a count of one
+// with its noun in the singular.
+TEST(SurveyWriters, SummaryCountLines) {
+    struct Case {
+        const char* name;
+        SurveyCounts counts;
+        bool confirm;
+        Lines lines; // before the layers
+    };
+    const auto counts = [](std::uint64_t lines, std::uint64_t positions, std::uint64_t mlat,
+                           std::uint64_t untimed) {
+        SurveyCounts n;
+        n.lines = lines;
+        n.positionReports = positions;
+        n.counted = positions - mlat;
+        n.mlat = mlat;
+        n.untimed = untimed;
+        n.aircraft = 1;
+        return n;
+    };
+    const Case cases[] = {
+        {"one of each",
+         counts(1, 1, 0, 0),
+         true,
+         {"1 line, 1 position report, 1 counted",
+          "not counted: 0 malformed, 0 beyond range, 0 not confirmed", "1 aircraft seen"}},
+        {"MLAT passed over",
+         counts(5000, 2400, 1234, 0),
+         true,
+         {"5,000 lines, 2,400 position reports, 1,166 counted",
+          "not counted: 0 malformed, 0 beyond range, 0 not confirmed, 1,234 MLAT",
+          "1 aircraft seen"}},
+        {"without a time",
+         counts(26880, 9000, 0, 9000),
+         true,
+         {"26,880 lines, 9,000 position reports, 9,000 counted",
+          "not counted: 0 malformed, 0 beyond range, 0 not confirmed",
+          "9,000 position reports had no time; confirmed by order", "1 aircraft seen"}},
+        {"one without a time, unconfirmed",
+         counts(3, 2, 0, 1),
+         false,
+         {"3 lines, 2 position reports, 2 counted",
+          "not counted: 0 malformed, 0 beyond range, 0 not confirmed",
+          "1 position report had no time", "1 aircraft seen"}},
+    };
+    const StationView view(kSydney);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurveyResult result(view);
+        result.counts = c.counts;
+        const Lines summary = surveySummary(result, nullptr, c.confirm);
+        ASSERT_EQ(summary.size(), c.lines.size() + 5);
+        EXPECT_EQ(Lines(summary.begin(), summary.begin() + static_cast<long>(c.lines.size())),
+                  c.lines);
+    }
 }
 
 // An earlier result's point against a new one in the same bucket of layer 29.
@@ -282,8 +391,8 @@ TEST(SurveyWriters, EarlierPointsCompeteWithTheNewOnes) {
         EXPECT_EQ(combined.counts.counted, 7u);
         EXPECT_EQ(combined.firstTimeMs, 5);
         const Lines summary = surveySummary(combined, &earlier);
-        EXPECT_EQ(summary[8], "coverage.out: " + std::to_string(earlier.points.size()) +
-                                  " earlier points, " + (c.earlierStays ? "1" : "0") +
+        const std::string points = c.earlierNm ? "1 earlier point" : "0 earlier points";
+        EXPECT_EQ(summary[8], "coverage.out: " + points + ", " + (c.earlierStays ? "1" : "0") +
                                   " of them still the farthest");
     }
 }
