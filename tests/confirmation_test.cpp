@@ -25,6 +25,12 @@ PositionReport at(std::uint32_t icao, std::int64_t timeMs, coverage::LatLon p) {
     return r;
 }
 
+PositionReport untimed(std::uint32_t icao, coverage::LatLon p) {
+    PositionReport r = at(icao, 0, p);
+    r.hasTime = false;
+    return r;
+}
+
 // Feeds the reports in order (their order is their index) and returns the orders counted,
 // finish included.
 struct Verdicts {
@@ -42,6 +48,7 @@ Verdicts run(const std::vector<PositionReport>& reports, bool required = true) {
     for (const OrderedReport& o : out) {
         EXPECT_TRUE(v.counted.insert(o.order).second) << "counted twice: " << o.order;
         EXPECT_EQ(o.report.timeMs, reports[o.order].timeMs);
+        EXPECT_EQ(o.report.hasTime, reports[o.order].hasTime);
     }
     v.notConfirmed = confirmation.notConfirmed();
     v.aircraft = confirmation.aircraftSeen();
@@ -198,6 +205,86 @@ TEST(Confirmation, AircraftDoNotConfirmEachOther) {
     EXPECT_EQ(v.aircraft, 2u);
 }
 
+// Reports without a time, alone or among timed ones: each agrees only with the report of its
+// aircraft just before it and the one just after it, within 21 NM; a timed report only with
+// the timed ones of its window.
+TEST(Confirmation, ByOrder) {
+    const coverage::LatLon base{52, 0};
+    const auto east = [&](double nm) { return coverage::direct(base, 90, nm * kMetresPerNm); };
+    const auto north = [&](double nm) { return coverage::direct(base, 0, nm * kMetresPerNm); };
+    struct Case {
+        const char* name;
+        std::vector<PositionReport> reports;
+        std::set<std::uint64_t> counted;
+    };
+    const Case cases[] = {
+        {"alone", {untimed(1, base)}, {}},
+        {"two within 21 NM", {untimed(1, base), untimed(1, east(20.98))}, {0, 1}},
+        {"two beyond 21 NM", {untimed(1, base), untimed(1, east(21.02))}, {}},
+        {"21 NM whatever the direction", {untimed(1, north(20.98)), untimed(1, base)}, {0, 1}},
+        // 20 NM from a timed report is far more than any gap allows between two timed ones.
+        {"after a timed one", {at(1, 5000, base), untimed(1, east(20))}, {1}},
+        {"before a timed one", {untimed(1, east(20)), at(1, 5000, base)}, {0}},
+        {"confirmed by the next, not the one before",
+         {untimed(1, east(100)), untimed(1, base), untimed(1, east(5))},
+         {1, 2}},
+        {"a neighbour's neighbour does not count",
+         {untimed(1, base), untimed(1, east(200)), untimed(1, east(1))},
+         {}},
+        {"a wild one between two that agree",
+         {untimed(1, base), untimed(1, east(200)), untimed(1, east(1)), untimed(1, east(2))},
+         {2, 3}},
+        {"another aircraft between is not a neighbour",
+         {untimed(1, base), untimed(2, east(300)), untimed(1, east(3)), untimed(2, east(600))},
+         {0, 2}},
+        {"timed ones see past those without a time",
+         {at(1, 1000, base), untimed(1, east(300)), untimed(1, east(400)), at(1, 2000, east(0.1))},
+         {0, 3}},
+        {"a timed window of eight, whatever lies between",
+         [&] {
+             std::vector<PositionReport> reports{at(1, 1000, base)};
+             for (int i = 0; i < 2 * kConfirmationWindow; ++i)
+                 reports.push_back(untimed(1, east(100 + 50.0 * i)));
+             reports.push_back(at(1, 3000, east(0.2)));
+             return reports;
+         }(),
+         {0, 2 * kConfirmationWindow + 1}},
+        {"a timed one is not confirmed by one without a time",
+         {at(1, 1000, base), untimed(1, east(0.1)), at(1, 90000, east(0.2))},
+         {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Verdicts v = run(c.reports);
+        EXPECT_EQ(v.counted, c.counted);
+        EXPECT_EQ(v.notConfirmed, c.reports.size() - c.counted.size());
+    }
+    EXPECT_EQ(kConfirmationByOrderNm, 21.0);
+    EXPECT_TRUE(reportsAgreeByOrder(untimed(1, base), untimed(1, east(20.98))));
+    EXPECT_FALSE(reportsAgreeByOrder(untimed(1, base), untimed(1, east(21.02))));
+}
+
+// A report without a time waits only for the next report of its aircraft.
+TEST(Confirmation, ByOrderTheVerdictComesWithTheNextReport) {
+    Confirmation confirmation;
+    std::vector<OrderedReport> out;
+    confirmation.add({untimed(1, {52, 0}), 0}, out);
+    confirmation.add({at(2, 0, {10, 10}), 1}, out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(confirmation.notConfirmed(), 0u);
+    confirmation.add({untimed(1, {40, 0}), 2}, out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(confirmation.notConfirmed(), 1u);
+    confirmation.add({untimed(1, {40, 0.01}), 3}, out);
+    std::set<std::uint64_t> orders;
+    for (const OrderedReport& o : out)
+        orders.insert(o.order);
+    EXPECT_EQ(orders, (std::set<std::uint64_t>{2, 3}));
+    confirmation.finish(out);
+    // Aircraft 2's lone report.
+    EXPECT_EQ(confirmation.notConfirmed(), 2u);
+}
+
 TEST(Confirmation, NotRequired) {
     Confirmation confirmation(false);
     std::vector<OrderedReport> out;
@@ -236,6 +323,9 @@ TEST(Confirmation, AnySplitOfTheAircraftGivesTheSameReports) {
         if (u(random) < 0.05)
             p = coverage::direct(p, 360 * u(random), (5 + 100 * u(random)) * kMetresPerNm);
         reports.push_back(at(static_cast<std::uint32_t>(0x400000 + a), when[a], p));
+        // A fifth without a time, most of them of a few aircraft.
+        if (u(random) < (a < 8 ? 0.7 : 0.05))
+            reports.back().hasTime = false;
     }
     const Verdicts whole = run(reports);
     EXPECT_GT(whole.notConfirmed, 100u);

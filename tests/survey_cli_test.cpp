@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -39,6 +41,7 @@ using testing_support::writeBytes;
 
 const fs::path kData = RANGECONV_TEST_DATA;
 const fs::path kSurveyData = kData / "survey_cli";
+const fs::path kVariants = kData / "survey_variants";
 constexpr const char* kUsageEnd = "Try 'rangeconv --help' for more information.\n";
 
 // small.log, seen from a station near London (51.47 N, 0.4543 W): nine aircraft in 36 lines,
@@ -372,6 +375,16 @@ TEST_F(SurveyCliTest, FailedSurveyLeavesTheFileAsItWas) {
         {"bad_latitude",
          {"survey", "small.log", "--lat", "51,47", "--lon", kLon},
          "rangeconv: '51,47' is not a valid floating point value\n"},
+        // Dates rewritten as 2016-03-10: every position line unreadable, nothing counted.
+        {"no_position_line_readable", withStation({"survey", "../survey_variants/unreadable.sbs"}),
+         "rangeconv: ../survey_variants/unreadable.sbs: none of its 4 position lines could be "
+         "read; the first: line 2 'MSG,3,1,1,406A3F,1,2016-03-10,12:00:00.4...': field 7 (date): "
+         "'2016-03-10' is not YYYY/MM/DD\n"},
+        {"no_position_line_readable_after_a_log",
+         withStation({"survey", "small.log", "../survey_variants/unreadable.sbs"}),
+         "rangeconv: ../survey_variants/unreadable.sbs: none of its 4 position lines could be "
+         "read; the first: line 2 'MSG,3,1,1,406A3F,1,2016-03-10,12:00:00.4...': field 7 (date): "
+         "'2016-03-10' is not YYYY/MM/DD\n"},
     };
     const fs::path target = work_ / "coverage.out";
     for (const Case& c : cases) {
@@ -397,6 +410,215 @@ TEST_F(SurveyCliTest, OutputThatCannotBeWrittenStopsTheSurveyBeforeItBegins) {
     EXPECT_EQ(r.err, "rangeconv: " + target.string() +
                          ": Cannot create a temporary file: No such file or directory\n");
     EXPECT_EQ(namesIn(work_), std::set<std::string>{});
+}
+
+// The text with each line (without its CR LF or LF) changed, each ending in CR LF; a line
+// changed to nullopt is left out.
+std::string rewritten(const std::string& text,
+                      const std::function<std::optional<std::string>(const std::string&)>& change) {
+    std::string out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (const std::optional<std::string> changed = change(line))
+            out += *changed + "\r\n";
+        start = end + 1;
+    }
+    return out;
+}
+
+std::vector<std::string> fieldsOf(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
+        fields.push_back(line.substr(start, comma - start));
+    fields.push_back(line.substr(start));
+    return fields;
+}
+
+std::string joined(const std::vector<std::string>& fields, std::size_t count) {
+    std::string line = fields[0];
+    for (std::size_t i = 1; i < count && i < fields.size(); ++i)
+        line += "," + fields[i];
+    return line;
+}
+
+// The summary's lines that say the counts: those before the first layer's.
+std::string countLinesOf(const std::string& err) {
+    return err.substr(0, err.find("rangeconv: layer 25 "));
+}
+
+// The summary's lines of the layers.
+std::string layerLinesOf(const std::string& err) {
+    std::string layers;
+    for (const std::string& line : splitLines(replaced(err, "\n", "\r\n")))
+        if (line.starts_with("rangeconv: layer "))
+            layers += line + "\n";
+    return layers;
+}
+
+// The variants of the stream that stations write (tests/data/survey_variants), each beside the
+// plain lines it stands for: the same layers in the outline and the summary, and the counts as
+// worked out by hand from the fixture.
+TEST_F(SurveyCliTest, VariantsOfTheStreamSurveyAsThePlainLinesTheyStandFor) {
+    using Change = std::function<std::optional<std::string>(const std::string&)>;
+    // The first dump1090s' lines with what a later one writes: ids, dates and times, a second
+    // a line.
+    int second = 0;
+    const Change withTimes = [&second](const std::string& line) -> std::optional<std::string> {
+        std::vector<std::string> f = fieldsOf(line);
+        char time[32];
+        std::snprintf(time, sizeof time, "12:%02d:%02d.000", second / 60, second % 60);
+        ++second;
+        f[2] = f[3] = f[5] = "1";
+        f[6] = f[8] = "2016/03/10";
+        f[7] = f[9] = time;
+        return joined(f, f.size());
+    };
+    const Change withoutMlat = [](const std::string& line) -> std::optional<std::string> {
+        if (line.compare(0, 5, "MLAT,") == 0)
+            return std::nullopt;
+        return line;
+    };
+    const Change mlatAsMsg = [](const std::string& line) -> std::optional<std::string> {
+        if (line.compare(0, 5, "MLAT,") != 0)
+            return line;
+        std::vector<std::string> f = fieldsOf(line);
+        f[0] = "MSG";
+        return joined(f, 22);
+    };
+    const Change withoutH = [](const std::string& line) -> std::optional<std::string> {
+        std::vector<std::string> f = fieldsOf(line);
+        if (f[11].ends_with("H"))
+            f[11].pop_back();
+        return joined(f, f.size());
+    };
+    const Change plainEnds = [](const std::string& text) -> std::optional<std::string> {
+        std::string line = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text;
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+            line.pop_back();
+        return line;
+    };
+    struct Case {
+        const char* name;
+        const char* fixture;
+        std::vector<std::string> args; // the station and what else
+        Change plain;                  // the fixture's lines as the plain ones
+        std::string counts;            // the summary's lines before the layers
+        Lines notes;                   // in the outline, among others
+    };
+    const std::vector<std::string> lax = {"--lat", "33.9425", "--lon", "-118.4081"};
+    const std::vector<std::string> london = {"--lat", kLat, "--lon", kLon};
+    const auto plus = [](std::vector<std::string> args, const std::string& more) {
+        args.push_back(more);
+        return args;
+    };
+    const Case cases[] = {
+        // Fourteen positions of four aircraft; a bad decode 300 NM off between two good
+        // reports and a lone report are not confirmed.
+        {"without_times",
+         "dump1090_untimed.sbs",
+         lax,
+         withTimes,
+         "rangeconv: 19 lines, 14 position reports, 12 counted\n"
+         "rangeconv: not counted: 0 malformed, 0 beyond range, 2 not confirmed\n"
+         "rangeconv: 14 position reports had no time; confirmed by order\n"
+         "rangeconv: 4 aircraft seen\n",
+         {"{ No report with a time counted }",
+          "{ 14 position reports had no time; confirmed by order }",
+          "{ Lines 19, position reports 14, counted 12 }",
+          "{ Not counted: 0 malformed, 0 beyond range, 2 not confirmed }"}},
+        // Six of 406A3F's own, four of A76E37 from mlat-client, three of them of 25 fields.
+        {"mlat_passed_over",
+         "mlat_mixed.sbs",
+         london,
+         withoutMlat,
+         "rangeconv: 11 lines, 10 position reports, 6 counted\n"
+         "rangeconv: not counted: 0 malformed, 0 beyond range, 0 not confirmed, 4 MLAT\n"
+         "rangeconv: 2 aircraft seen\n",
+         {"{ Counted within 500 NM, each report confirmed by another of its aircraft }",
+          "{ Not counted: 0 malformed, 0 beyond range, 0 not confirmed, 4 MLAT }"}},
+        {"mlat_counted",
+         "mlat_mixed.sbs",
+         plus(london, "--mlat"),
+         mlatAsMsg,
+         "rangeconv: 11 lines, 10 position reports, 10 counted\n"
+         "rangeconv: not counted: 0 malformed, 0 beyond range, 0 not confirmed\n"
+         "rangeconv: 2 aircraft seen\n",
+         {"{ Counted within 500 NM, each report confirmed by another of its aircraft, MLAT "
+          "positions included }",
+          "{ Not counted: 0 malformed, 0 beyond range, 0 not confirmed }"}},
+        {"mlat_client_alone_counted",
+         "mlat_only.sbs",
+         plus(london, "--mlat"),
+         mlatAsMsg,
+         "rangeconv: 10 lines, 10 position reports, 10 counted\n"
+         "rangeconv: not counted: 0 malformed, 0 beyond range, 0 not confirmed\n"
+         "rangeconv: 2 aircraft seen\n",
+         {"{ Reports from 2016-03-10 12:00:00 to 2016-03-10 12:00:06 }"}},
+        // 40025H in layer 28, 9975H in 25, -75H too, beside 21000 in 27.
+        {"gnss_heights",
+         "gnss.sbs",
+         london,
+         withoutH,
+         "rangeconv: 12 lines, 12 position reports, 12 counted\n"
+         "rangeconv: not counted: 0 malformed, 0 beyond range, 0 not confirmed\n"
+         "rangeconv: 3 aircraft seen\n",
+         {"{ Lines 12, position reports 12, counted 12 }"}},
+        {"byte_order_mark_and_blanks",
+         "bom_blanks.sbs",
+         london,
+         plainEnds,
+         "rangeconv: 7 lines, 7 position reports, 7 counted\n"
+         "rangeconv: not counted: 0 malformed, 0 beyond range, 0 not confirmed\n"
+         "rangeconv: 1 aircraft seen\n",
+         {"{ Lines 7, position reports 7, counted 7 }"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string fixture = readBytes(kVariants / c.fixture);
+        second = 0;
+        writeBytes(work_ / "plain.sbs", rewritten(fixture, c.plain));
+        fs::copy_file(kVariants / c.fixture, work_ / c.fixture,
+                      fs::copy_options::overwrite_existing);
+        std::vector<std::string> args = {"survey", c.fixture, "-o", "variant.out"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramRun variant = run(args, work_);
+        args[1] = "plain.sbs";
+        args[3] = "plain.out";
+        const ProgramRun plain = run(args, work_);
+        ASSERT_EQ(variant.exitCode, 0) << variant.err;
+        ASSERT_EQ(plain.exitCode, 0) << plain.err;
+        EXPECT_EQ(countLinesOf(variant.err), c.counts);
+        EXPECT_EQ(layerLinesOf(variant.err), layerLinesOf(plain.err));
+        EXPECT_NE(layerLinesOf(variant.err).find("bearing with data"), std::string::npos);
+        EXPECT_EQ(variant.err.find("malformed line"), std::string::npos) << variant.err;
+        const std::string outline = readBytes(work_ / "variant.out");
+        expectSameText(layersOf(outline), layersOf(readBytes(work_ / "plain.out")));
+        const Lines lines = splitLines(outline);
+        for (const std::string& note : c.notes)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), note), lines.end()) << note;
+    }
+}
+
+// A log of mlat-client's lines alone is a log: its positions are read and, without --mlat,
+// passed over.
+TEST_F(SurveyCliTest, MlatLinesAloneAreALogOfNothingCounted) {
+    const ProgramRun r = run({"survey", (kVariants / "mlat_only.sbs").string(), "--lat", kLat,
+                              "--lon", kLon, "-o", (work_ / "coverage.out").string()});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(countLinesOf(r.err),
+              "rangeconv: 10 lines, 10 position reports, 0 counted\n"
+              "rangeconv: not counted: 0 malformed, 0 beyond range, 0 not confirmed, 10 MLAT\n"
+              "rangeconv: 2 aircraft seen\n");
+    EXPECT_NE(r.err.find("rangeconv: layer 29 all data: no data\n"), std::string::npos);
+    const Lines lines = splitLines(readBytes(work_ / "coverage.out"));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "{ No report counted }"), lines.end());
 }
 
 // A day of a station: aircraft flying out on every bearing in all four bands, a wild report
