@@ -70,6 +70,7 @@ struct Aircraft {
     int altitudeFt = 0;
     bool hasAltitude = true;
     bool onGround = false;
+    bool mlat = false; // its positions come from mlat-client
     std::int64_t lastMs = 0;
     std::int64_t nextPositionMs = 0;
     std::int64_t intervalMs = 0; // between its position reports, on average
@@ -81,7 +82,23 @@ struct LogShape {
     bool someCrLf = true; // a tenth of the lines end in CR LF
     bool finalLineEnd = true;
     std::uint64_t seed = 1;
+    // The variants, none by default: so many of the aircraft lines without ids, dates and
+    // times, as the first dump1090s wrote them; so many of the aircraft heard only by MLAT
+    // (mlat-client's lines, mostly of 25 fields); GNSS heights and blanks at the line ends now
+    // and then.
+    double untimed = 0;
+    double mlat = 0;
+    bool gnssAndBlanks = false;
 };
+
+// A log of every variant mixed in.
+LogShape mixedShape() {
+    LogShape shape;
+    shape.untimed = 0.3;
+    shape.mlat = 0.2;
+    shape.gnssAndBlanks = true;
+    return shape;
+}
 
 class LogGenerator {
   public:
@@ -95,6 +112,8 @@ class LogGenerator {
             nowMs_ += random_.below(120);
             std::string line = nextLine();
             out += line;
+            if (shape_.gnssAndBlanks && random_.chance(0.05))
+                out += random_.chance(0.5) ? " " : "\t ";
             if (n + 1 < shape_.lines || shape_.finalLineEnd)
                 out += shape_.someCrLf && random_.chance(0.1) ? "\r\n" : "\n";
         }
@@ -143,6 +162,7 @@ class LogGenerator {
             a.altitudeFt = 38000;
             break;
         }
+        a.mlat = shape_.mlat > 0 && random_.chance(shape_.mlat);
         // One in eight reports so rarely that nothing confirms it.
         a.intervalMs = random_.chance(0.125) ? 70000 : 500 + random_.below(5000);
         a.lastMs = nowMs_;
@@ -182,14 +202,16 @@ class LogGenerator {
         std::snprintf(hex, sizeof hex, "%06X", a.icao);
         f[0] = "MSG";
         f[1] = std::to_string(type);
-        f[2] = "1";
-        f[3] = "1";
         f[4] = hex;
-        f[5] = "1";
-        f[6] = "2024/05/01";
-        f[7] = timeText(nowMs_);
-        f[8] = "2024/05/01";
-        f[9] = timeText(nowMs_ + 7);
+        if (!untimedLine_) {
+            f[2] = "1";
+            f[3] = "1";
+            f[5] = "1";
+            f[6] = "2024/05/01";
+            f[7] = timeText(nowMs_);
+            f[8] = "2024/05/01";
+            f[9] = timeText(nowMs_ + 7);
+        }
         f[18] = f[19] = f[20] = "0";
         f[21] = a.onGround ? "-1" : "0";
         return f;
@@ -209,6 +231,13 @@ class LogGenerator {
         std::vector<std::string> f = message(a, a.onGround ? 2 : 3);
         if (a.hasAltitude)
             f[11] = std::to_string(a.onGround ? 0 : a.altitudeFt);
+        if (shape_.gnssAndBlanks && a.hasAltitude && random_.chance(0.1))
+            f[11] += "H";
+        if (a.mlat) {
+            f[0] = "MLAT";
+            if (random_.chance(0.8))
+                f.insert(f.end(), {"4", "0.8", "17"});
+        }
         double lat = a.lat;
         double lon = a.lon;
         if (random_.chance(0.004)) {
@@ -279,6 +308,7 @@ class LogGenerator {
         Aircraft& a =
             fleet_[static_cast<std::size_t>(random_.below(static_cast<int>(fleet_.size())))];
         move(a);
+        untimedLine_ = shape_.untimed > 0 && random_.chance(shape_.untimed);
         std::string line;
         if (random_.chance(0.004))
             line = malformedLine(a);
@@ -297,6 +327,7 @@ class LogGenerator {
     LogShape shape_;
     Random random_;
     std::vector<Aircraft> fleet_;
+    bool untimedLine_ = false;
     std::int64_t nowMs_ = 8 * 3600000;
     std::uint32_t nextIcao_ = 0x400000;
 };
@@ -331,7 +362,8 @@ SurveyResult referenceOf(const std::vector<NamedText>& inputs,
     SurveyAccumulator accumulator(settings);
     for (const NamedText& input : inputs) {
         std::uint64_t number = 0;
-        for (const std::string_view line : linesOf(input.text))
+        // A byte order mark starts the input, not its first line.
+        for (const std::string_view line : linesOf(withoutByteOrderMark(input.text)))
             accumulator.addLine(line, input.name, ++number);
     }
     return accumulator.finish();
@@ -355,6 +387,8 @@ std::string differences(const SurveyResult& expected, const SurveyResult& actual
     field("beyondRange", e.beyondRange, a.beyondRange);
     field("notConfirmed", e.notConfirmed, a.notConfirmed);
     field("aircraft", e.aircraft, a.aircraft);
+    field("mlat", e.mlat, a.mlat);
+    field("untimed", e.untimed, a.untimed);
     field("firstTimeMs", expected.firstTimeMs.value_or(-1), actual.firstTimeMs.value_or(-1));
     field("lastTimeMs", expected.lastTimeMs.value_or(-1), actual.lastTimeMs.value_or(-1));
     if (withQuotes) {
@@ -367,6 +401,7 @@ std::string differences(const SurveyResult& expected, const SurveyResult& actual
             field("quote input", qe.input, qa.input);
             field("quote line", qe.lineNumber, qa.lineNumber);
             field("quote text", qe.text, qa.text);
+            field("quote reason", qe.reason, qa.reason);
         }
     }
     int cells = 0;
@@ -505,14 +540,28 @@ std::string membersOf(const std::string& text, std::initializer_list<double> cut
 
 TEST(LogSurvey, EqualsTheAccumulatorForEveryThreadCountBlockSizeAndShardCount) {
     ScratchDir dir("log_survey");
-    LogShape shape;
-    shape.lines = 40000;
-    shape.finalLineEnd = false;
-    const std::string text = generatedLog(shape);
-    const std::string path = dir.write("day.sbs", text);
-
-    for (const bool confirm : {true, false}) {
-        const SurveySettings settings = stationSettings(confirm);
+    struct Run {
+        const char* name;
+        LogShape shape;
+        bool confirm;
+        bool mlat;
+    };
+    const Run logs[] = {
+        {"plain", LogShape{}, true, false},
+        {"plain, no confirmation", LogShape{}, false, false},
+        {"variants", mixedShape(), true, false},
+        {"variants, MLAT counted", mixedShape(), true, true},
+        {"variants, no confirmation", mixedShape(), false, false},
+    };
+    for (const Run& log : logs) {
+        SCOPED_TRACE(log.name);
+        LogShape shape = log.shape;
+        shape.lines = 40000;
+        shape.finalLineEnd = false;
+        const std::string text = generatedLog(shape);
+        const std::string path = dir.write("day.sbs", text);
+        SurveySettings settings = stationSettings(log.confirm);
+        settings.mlat = log.mlat;
         const SurveyResult reference = referenceOf({{path, text}}, settings);
         // The log has what the comparison is about: a test of nothing would pass too.
         ASSERT_EQ(reference.counts.lines, shape.lines);
@@ -520,8 +569,14 @@ TEST(LogSurvey, EqualsTheAccumulatorForEveryThreadCountBlockSizeAndShardCount) {
         ASSERT_GT(reference.counts.beyondRange, 50u);
         ASSERT_GT(reference.counts.counted, 1000u);
         ASSERT_GT(reference.counts.aircraft, 30u);
-        if (confirm) {
-            ASSERT_GT(reference.counts.notConfirmed, 50u);
+        if (log.confirm) {
+            ASSERT_GT(reference.counts.notConfirmed, 20u);
+        }
+        if (shape.untimed > 0) {
+            ASSERT_GT(reference.counts.untimed, 1000u);
+        }
+        if (shape.mlat > 0 && !log.mlat) {
+            ASSERT_GT(reference.counts.mlat, 500u);
         }
         ASSERT_EQ(reference.firstMalformed.size(), kQuotedMalformedLines);
 
@@ -532,7 +587,7 @@ TEST(LogSurvey, EqualsTheAccumulatorForEveryThreadCountBlockSizeAndShardCount) {
             {8, 200, 0}, {8, 4096, 0}, {8, 65536, 64}, {8, 1 << 20, 0},
         };
         for (const Split& run : runs) {
-            SCOPED_TRACE(describe(run) + (confirm ? "" : ", no confirmation"));
+            SCOPED_TRACE(describe(run));
             const Outcome outcome = surveyed({path}, run, settings);
             EXPECT_EQ(differences(reference, outcome.result), "");
             EXPECT_TRUE(outcome.warnings.empty());
@@ -543,37 +598,40 @@ TEST(LogSurvey, EqualsTheAccumulatorForEveryThreadCountBlockSizeAndShardCount) {
 }
 
 TEST(LogSurvey, TheSameLinesSplitOverSeveralFilesGiveTheSameResult) {
-    ScratchDir dir("log_survey");
-    LogShape shape;
-    shape.lines = 30000;
-    shape.seed = 7;
-    const std::string text = generatedLog(shape);
-    const std::vector<std::string_view> lines = linesOf(text);
-    const SurveyResult whole = referenceOf({{"whole", text}});
+    for (const LogShape& base : {LogShape{}, mixedShape()}) {
+        SCOPED_TRACE(base.untimed > 0 ? "variants" : "plain");
+        ScratchDir dir("log_survey");
+        LogShape shape = base;
+        shape.lines = 30000;
+        shape.seed = 7;
+        const std::string text = generatedLog(shape);
+        const std::vector<std::string_view> lines = linesOf(text);
+        const SurveyResult whole = referenceOf({{"whole", text}});
 
-    // Where each file starts, in lines.
-    const std::vector<std::vector<std::size_t>> splits = {
-        {0, 9000, 21000},
-        {0, 1, 2, 29999},
-        {0, 15000},
-    };
-    for (const auto& starts : splits) {
-        std::vector<NamedText> pieces;
-        std::vector<std::string> paths;
-        for (std::size_t k = 0; k < starts.size(); ++k) {
-            const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : lines.size();
-            std::string piece;
-            for (std::size_t i = starts[k]; i < end; ++i)
-                (piece += lines[i]) += '\n';
-            paths.push_back(dir.write("piece" + std::to_string(k) + ".sbs", piece));
-            pieces.push_back({paths.back(), piece});
-        }
-        const SurveyResult reference = referenceOf(pieces);
-        // Only the quotes, which name files and lines, tell the split.
-        ASSERT_EQ(differences(whole, reference, false), "");
-        for (const Split& run : {Split{1, 4096}, Split{3, 1 << 20}, Split{8, 1000}}) {
-            SCOPED_TRACE(describe(run) + ", " + std::to_string(starts.size()) + " files");
-            EXPECT_EQ(differences(reference, surveyed(paths, run).result), "");
+        // Where each file starts, in lines.
+        const std::vector<std::vector<std::size_t>> splits = {
+            {0, 9000, 21000},
+            {0, 1, 2, 29999},
+            {0, 15000},
+        };
+        for (const auto& starts : splits) {
+            std::vector<NamedText> pieces;
+            std::vector<std::string> paths;
+            for (std::size_t k = 0; k < starts.size(); ++k) {
+                const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : lines.size();
+                std::string piece;
+                for (std::size_t i = starts[k]; i < end; ++i)
+                    (piece += lines[i]) += '\n';
+                paths.push_back(dir.write("piece" + std::to_string(k) + ".sbs", piece));
+                pieces.push_back({paths.back(), piece});
+            }
+            const SurveyResult reference = referenceOf(pieces);
+            // Only the quotes, which name files and lines, tell the split.
+            ASSERT_EQ(differences(whole, reference, false), "");
+            for (const Split& run : {Split{1, 4096}, Split{3, 1 << 20}, Split{8, 1000}}) {
+                SCOPED_TRACE(describe(run) + ", " + std::to_string(starts.size()) + " files");
+                EXPECT_EQ(differences(reference, surveyed(paths, run).result), "");
+            }
         }
     }
 }
@@ -892,6 +950,124 @@ TEST(LogSurvey, SbsLinesAfterJunkWithinTheFirstMegabyteMakeALog) {
         }
         const std::string gz = dir.write("late.sbs.gz", gzipped(text));
         EXPECT_EQ(differences(referenceOf({{gz, text}}), surveyed({gz}).result), "");
+    }
+}
+
+// A byte order mark at the start of an input (a file, gzip, standard input) is no byte of its
+// first line; further on it is.
+TEST(LogSurvey, AByteOrderMarkStartsEachInput) {
+    ScratchDir dir("log_survey");
+    LogShape shape;
+    shape.lines = 6000;
+    // Its first 200 lines, none of them malformed.
+    std::string log = generatedLog(shape);
+    std::size_t cut = 0;
+    for (int i = 0; i < 200; ++i)
+        cut = log.find('\n', cut) + 1;
+    log.resize(cut);
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string badFirst = "MSG,3,1,1,4CA2D6,1,2024/05/01,07:59:59.100,2024/05/01,"
+                                 "07:59:59.120,,37000,,,51.4x,-1.02826,,,0,0,0,0\n";
+    const std::string plain = dir.write("plain.sbs", badFirst + log);
+    const SurveyResult withoutMark = surveyed({plain}).result;
+    ASSERT_EQ(withoutMark.counts.malformed, 1u);
+    ASSERT_GT(withoutMark.counts.counted, 10u);
+    for (const Split& run : {Split{1, 4096}, Split{4, 1 << 20}}) {
+        SCOPED_TRACE(describe(run));
+        const std::string marked = dir.write("marked.sbs", bom + badFirst + log);
+        EXPECT_EQ(differences(withoutMark, surveyed({marked}, run).result, false), "");
+        const std::string again = dir.write("again.sbs", bom + badFirst + log);
+        const SurveyResult marks = surveyed({marked, again}, run).result;
+        ASSERT_EQ(marks.counts.malformed, 2u);
+        ASSERT_EQ(marks.firstMalformed.size(), 2u);
+        EXPECT_EQ(marks.firstMalformed[1].input, again);
+        for (const QuotedLine& quote : {marks.firstMalformed[0], marks.firstMalformed[1]}) {
+            EXPECT_EQ(quote.lineNumber, 1u);
+            EXPECT_TRUE(quote.text.starts_with("MSG,3,")) << quote.text;
+            EXPECT_EQ(quote.reason, "field 15 (latitude): '51.4x' is not a number");
+        }
+        const std::string gz = dir.write("marked.sbs.gz", gzipped(bom + badFirst + log));
+        EXPECT_EQ(differences(withoutMark, surveyed({gz}, run).result, false), "");
+        // Further on it is a byte of its line: a malformed one.
+        const std::string inside = dir.write("inside.sbs", badFirst + log + bom + log);
+        const SurveyResult twice = surveyed({inside}, run).result;
+        ASSERT_EQ(twice.counts.malformed, 2u);
+        EXPECT_EQ(twice.firstMalformed[1].text, bom + log.substr(0, log.find('\n')));
+    }
+}
+
+// An input with position lines of which none could be read gave nothing: an error, whatever
+// its other lines; lines read but passed over, or a position line read without a position,
+// are not unread.
+TEST(LogSurvey, AnInputWhosePositionLinesAllAreUnreadableIsAnError) {
+    ScratchDir dir("log_survey");
+    const auto position = [](int i, const std::string& date) {
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "MSG,3,1,1,4CA2D6,1,%s,08:%02d:%02d.000,%s,08:%02d:%02d.000,,37000,,,"
+                      "51.%05d,-1.02826,,,0,0,0,0\n",
+                      date.c_str(), i / 60 % 60, i % 60, date.c_str(), i / 60 % 60, i % 60,
+                      10000 + i);
+        return std::string(line);
+    };
+    const auto velocity = [](int i) {
+        return "MSG,4,1,1,4CA2D6,1,2024/05/01,08:00:" + std::to_string(10 + i % 50) +
+               ".000,2024/05/01,08:00:" + std::to_string(10 + i % 50) +
+               ".000,,,450,90,,,0,,0,0,0,0\n";
+    };
+    const std::string noPositionYet = "MSG,3,1,1,4CA2D6,1,2024/05/01,08:00:00.000,2024/05/01,"
+                                      "08:00:00.000,,37000,,,,,,,0,0,0,0\n";
+    std::string isoDates;
+    for (int i = 0; i < 3000; ++i)
+        isoDates += velocity(i) + position(i, "2024-05-01");
+    std::string oneBad;
+    for (int i = 0; i < 3000; ++i)
+        oneBad += velocity(i) + (i == 1700 ? position(i, "2024-05-01") : "");
+    std::string junk;
+    for (int i = 0; i < 2000; ++i)
+        junk += "<junk line " + std::to_string(i) + ">\n" + position(i, "01/05/2024");
+    const std::string firstQuote =
+        "'MSG,3,1,1,4CA2D6,1,2024-05-01,08:00:00.0...': field 7 (date): '2024-05-01' is not "
+        "YYYY/MM/DD";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string error; // after the file's name; empty for none
+    };
+    const Case cases[] = {
+        {"every position line", isoDates,
+         ": none of its 3,000 position lines could be read; the first: line 2 " + firstQuote},
+        {"its one position line", oneBad,
+         ": its one position line could not be read: line 1702 'MSG,3,1,1,4CA2D6,1,2024-05-01,"
+         "08:28:20.0...': field 7 (date): '2024-05-01' is not YYYY/MM/DD"},
+        {"junk and position lines", junk,
+         ": none of its 2,000 position lines could be read; the first: line 2 'MSG,3,1,1,4CA2D6,"
+         "1,01/05/2024,08:00:00.0...': field 7 (date): '01/05/2024' is not YYYY/MM/DD"},
+        {"a position line read first, without a position", noPositionYet + isoDates, ""},
+        {"a position line read last, without a position", isoDates + noPositionYet, ""},
+        {"a position read last", isoDates + position(5000, "2024/05/01"), ""},
+        {"no position line at all", velocity(1) + velocity(2), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write("day.sbs", c.text);
+        const std::string gz = dir.write("day.sbs.gz", gzipped(c.text));
+        const std::string good = dir.write("good.sbs", position(1, "2024/05/01"));
+        for (const Split& run : {Split{1, 4096}, Split{4, 300}, Split{3, 1 << 20}}) {
+            SCOPED_TRACE(describe(run));
+            EXPECT_EQ(inputError({path}, run), c.error.empty() ? "" : path + c.error);
+            EXPECT_EQ(inputError({gz}, run), c.error.empty() ? "" : gz + c.error);
+            // Said of the input it is true of, not of the survey.
+            EXPECT_EQ(inputError({good, path}, run), c.error.empty() ? "" : path + c.error);
+            EXPECT_EQ(inputError({path, good}, run), c.error.empty() ? "" : path + c.error);
+        }
+        // The live survey's rule, on the same lines.
+        SurveyAccumulator accumulator(stationSettings());
+        std::uint64_t number = 0;
+        for (const std::string_view line : linesOf(c.text))
+            accumulator.addLine(line, "live", ++number);
+        EXPECT_EQ(nothingReadError(path, accumulator.unreadPositionLines()).value_or(""),
+                  c.error.empty() ? "" : path + c.error);
     }
 }
 
