@@ -7,8 +7,11 @@
 
 #include "coverage/geodesy.h"
 #include "portable/interrupts.h"
+#include "portable/local_time.h"
 #include "portable/stop_requests.h"
 #include "survey/live_feed.h"
+#include "survey/log_survey.h"
+#include "survey/sbs_message.h"
 #include "survey/survey.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +21,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -228,6 +232,13 @@ SurveySettings settings() {
     return s;
 }
 
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 // An airborne position line as decoders write them.
 std::string positionLine(const char* icao, int second, int altitudeFt, double lat, double lon) {
     char line[256];
@@ -375,7 +386,9 @@ TEST(LiveFeedTest, ALastLineWithoutEndCountsAndAnEndlessOneIsCutOff) {
         {"long position line",
          position + std::string(70'000, '0') + "\r\n" + confirming + "\n",
          {(position + std::string(70'000, '0')).substr(0, kMaxSbsLineBytes + 1), confirming}},
-        {"long line at the end", position + "\n" + garbage, {position, garbage.substr(0, kMaxSbsLineBytes + 1)}},
+        {"long line at the end",
+         position + "\n" + garbage,
+         {position, garbage.substr(0, kMaxSbsLineBytes + 1)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -552,6 +565,132 @@ TEST(LiveFeedTest, TheDeadlineEndsASilentStream) {
     EXPECT_EQ(calls.published[0].counts.lines, 0u);
 }
 
+// The first dump1090s' lines: no ids, no dates or times.
+std::string untimedLine(const char* icao, int altitudeFt, double lat, double lon) {
+    char line[256];
+    std::snprintf(line, sizeof line, "MSG,3,,,%s,,,,,,,%d,,,%.5f,%.5f,,,0,0,0,0", icao, altitudeFt,
+                  lat, lon);
+    return line;
+}
+
+// A line without a time takes the arrival clock's; one with a time keeps the decoder's.
+TEST(LiveFeedTest, LinesWithoutATimeTakeTheArrivalClock) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 20; ++i) {
+        lines.push_back(untimedLine("A1B2C3", 35000, 51.7 + 0.001 * i, -0.5));
+        lines.push_back(positionLine("40621D", 30 + i, 8000, 51.4 - 0.002 * i, -0.6));
+    }
+    // Two reports of an aircraft far apart: at one instant, they cannot both be right.
+    lines.push_back(untimedLine("4D0001", 20000, 52.0, 0.5));
+    lines.push_back(untimedLine("4D0001", 20000, 52.05, 0.5));
+    const std::int64_t arrival = 1714564800LL * 1000 + 5000; // 2024-05-01 12:00:05
+    const ScriptedServer server({Session{chunked(wire(lines), 100), Session::End::Close}});
+    Calls calls;
+    LiveHooks hooks = recording(calls);
+    hooks.clock = [&] { return arrival; };
+    const portable::StopRequests stops;
+    hooks.say = [](std::string_view) { stopTheFeed(); };
+    SurveyAccumulator survey(settings());
+    surveyLive(loopback(server), 20s, survey, hooks);
+    ASSERT_EQ(calls.published.size(), 1u);
+    const SurveyResult& result = calls.published.back();
+
+    SurveyAccumulator expected(settings());
+    std::uint64_t number = 0;
+    for (const std::string& line : lines)
+        expected.addLine(line, liveInputName(loopback(server)), ++number, arrival);
+    expectSameResult(result, expected.finish());
+    EXPECT_EQ(result.counts.untimed, 0u);
+    EXPECT_EQ(result.counts.notConfirmed, 2u);
+    EXPECT_EQ(result.counts.counted, 40u);
+    // From the arrival to the decoder's last, 12:00:49.
+    EXPECT_EQ(result.firstTimeMs, arrival);
+    EXPECT_EQ(result.lastTimeMs, 1714564800LL * 1000 + 49000);
+}
+
+// Without a clock of the test's, the arrival is this machine's local time.
+TEST(LiveFeedTest, TheArrivalClockIsTheLocalTime) {
+    const std::vector<std::string> lines = {untimedLine("A1B2C3", 35000, 51.7, -0.5),
+                                            untimedLine("A1B2C3", 35000, 51.701, -0.5)};
+    const ScriptedServer server({Session{{wire(lines)}, Session::End::Close}});
+    Calls calls;
+    LiveHooks hooks = recording(calls);
+    const portable::StopRequests stops;
+    hooks.say = [](std::string_view) { stopTheFeed(); };
+    const auto localNow = [] {
+        const std::time_t now = std::time(nullptr);
+        const std::tm t = portable::localTime(now);
+        return sbsClockMs(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+                          0);
+    };
+    const std::int64_t before = localNow();
+    SurveyAccumulator survey(settings());
+    surveyLive(loopback(server), 20s, survey, hooks);
+    const std::int64_t after = localNow() + 1000;
+    ASSERT_EQ(calls.published.size(), 1u);
+    const SurveyResult& result = calls.published.back();
+    ASSERT_EQ(result.counts.counted, 2u);
+    ASSERT_TRUE(result.firstTimeMs && result.lastTimeMs);
+    EXPECT_GE(*result.firstTimeMs, before);
+    EXPECT_LE(*result.lastTimeMs, after);
+}
+
+// A byte order mark at the start of each connection's stream, however its bytes arrive, is
+// not the first line's.
+TEST(LiveFeedTest, AByteOrderMarkStartsEachConnection) {
+    const std::vector<std::string> lines = recordedLines();
+    const std::size_t half = lines.size() / 2;
+    const std::vector<std::string> first(lines.begin(), lines.begin() + half);
+    const std::vector<std::string> second(lines.begin() + half, lines.end());
+    const std::string bom = "\xEF\xBB\xBF";
+    for (const std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{4096}}) {
+        SCOPED_TRACE("chunks of " + std::to_string(size));
+        const ScriptedServer server(
+            {Session{chunked(bom + wire(first), size), Session::End::Close},
+             Session{chunked(bom + wire(second), size), Session::End::Close}});
+        Calls calls;
+        LiveHooks hooks = recording(calls);
+        const portable::StopRequests stops;
+        hooks.say = [&calls](std::string_view text) {
+            calls.said.emplace_back(text);
+            if (calls.said.size() >= 3)
+                stopTheFeed();
+        };
+        SurveyAccumulator survey(settings());
+        surveyLive(loopback(server), 30s, survey, hooks);
+        ASSERT_EQ(calls.published.size(), 1u);
+        expectSameResult(calls.published.back(), surveyOf(lines, liveInputName(loopback(server))));
+    }
+}
+
+// Position lines came and none could be read: nothing is published, on the way or at the
+// end, and the survey ends in an error that says why.
+TEST(LiveFeedTest, NoReadablePositionLineIsAnErrorAtTheEnd) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 12; ++i) {
+        lines.push_back("MSG,4,1,1,4CA2D6,1,2024/05/01,12:00:00.000,2024/05/01,12:00:00.000,,,"
+                        "420,90,,,0,,0,0,0,0");
+        lines.push_back(
+            replaced(positionLine("4CA2D6", i, 37000, 51.6, -0.5), "2024/05/01", "01.05.2024"));
+    }
+    const ScriptedServer server({Session{{wire(lines)}, Session::End::Hold}});
+    Calls calls;
+    LiveHooks hooks = recording(calls);
+    hooks.every = 20ms;
+    const std::string name = liveInputName(loopback(server));
+    try {
+        SurveyAccumulator survey(settings());
+        surveyLive(loopback(server), 1s, survey, hooks);
+        ADD_FAILURE() << "no error";
+    } catch (const SurveyInputError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  name + ": none of its 12 position lines could be read; the first: line 2 "
+                         "'MSG,3,1,1,4CA2D6,1,01.05.2024,12:00:00.0...': field 7 (date): "
+                         "'01.05.2024' is not YYYY/MM/DD");
+    }
+    EXPECT_TRUE(calls.published.empty());
+}
+
 // ---------------------------------------------------------------------------------------------
 // The progress line
 
@@ -578,6 +717,11 @@ TEST(LiveProgressTest, SaysTheCountsAndEachLayersFarthestRange) {
     SurveyAccumulator nothing(settings());
     EXPECT_EQ(liveProgressText(LiveProgress{&nothing, 0.0, true}),
               "survey: 0 positions, 0 aircraft; farthest 25:- 26:- 27:- 28:- 29:- NM");
+
+    SurveyAccumulator one(noConfirm);
+    one.addLine(positionLine("4CA2D6", 0, 37000, 51.9, -0.5), "feed", 1);
+    EXPECT_TRUE(liveProgressText(LiveProgress{&one, 0.0, true})
+                    .starts_with("survey: 1 position, 1 aircraft; farthest "));
 }
 
 } // namespace

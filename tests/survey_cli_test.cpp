@@ -822,6 +822,25 @@ TEST_F(SurveyCliTest, LiveSurveyIsTheSurveyOfTheSameLines) {
                             "{ Live " + source + " }"));
 }
 
+// A live survey that heard only unreadable position lines fails at its end, and writes
+// nothing, on the way neither.
+TEST_F(SurveyCliTest, LiveSurveyOfUnreadableLinesFails) {
+    SbsServer server(readBytes(kVariants / "unreadable.sbs"), "");
+    ASSERT_GT(server.port(), 0);
+    const std::string source = "127.0.0.1:" + std::to_string(server.port());
+    const ProgramRun r = run(withStation({"survey", "--connect", source, "--duration", "2s",
+                                          "--every", "1s", "-o", "live.out"}),
+                             work_);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.ends_with(
+        "rangeconv: " + source +
+        ": none of its 4 position lines could be read; the first: line 2 "
+        "'MSG,3,1,1,406A3F,1,2016-03-10,12:00:00.4...': field 7 (date): '2016-03-10' is not "
+        "YYYY/MM/DD\n"))
+        << r.err;
+    EXPECT_EQ(namesIn(work_), std::set<std::string>{});
+}
+
 // On a terminal the progress line is rewritten in place while the survey listens, and cleared
 // before the summary; elsewhere (every test above) standard error holds the summary alone.
 TEST_F(SurveyCliTest, ProgressLineOnATerminal) {
