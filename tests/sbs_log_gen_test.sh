@@ -23,6 +23,10 @@ gzip -dc "$work/log.gz" | cmp -s - "$work/plain.log" || fail "--gzip holds other
 [ "$(grep -c $'\r$' "$work/plain.log")" -eq 5000 ] || fail "not every line ends in CR LF"
 head -n 1 "$work/plain.log" | grep -q ',2024/01/01,23:59:5' || fail "not from the start time"
 grep -q ',2024/01/02,' "$work/plain.log" || fail "the date does not roll over"
+"$gen" "${options[@]}" --untimed-every 1 --mlat-every 3 -o "$work/variants.log"
+grep -q '^MSG,3,,,[0-9A-F]\{6\},,,,,,' "$work/variants.log" || fail "no position line without a time"
+grep -q '^MSG,[1-8],1,1,' "$work/variants.log" && fail "--untimed-every 1 left a line its time"
+grep -q '^MLAT,3,1,1,' "$work/variants.log" || fail "--mlat-every 3 wrote no MLAT line"
 
 # options and the exit status they give
 cases=(
@@ -32,6 +36,8 @@ cases=(
     "2|--start 2024-01-01"
     "2|--lat 80"
     "2|--gzip --level 10"
+    "2|--untimed-every x"
+    "2|--mlat-every -1"
     "0|--help"
     "1|-o $work/no/such/folder/log"
 )

@@ -310,6 +310,73 @@ TEST(SbsLogGenerator, NothingWildOrMalformedWhenAskedFor) {
     EXPECT_EQ(r.beyondLimit, 0u);
 }
 
+// The variants asked for: MSG lines as the first dump1090s wrote them (no ids, dates or
+// times), and aircraft heard by multilateration only, whose positions are all mlat-client's
+// MLAT lines of 25 fields; by default neither.
+TEST(SbsLogGenerator, LinesWithoutATimeAndMlatLines) {
+    struct Case {
+        std::uint64_t untimedEvery;
+        std::uint64_t mlatEvery;
+    };
+    for (const Case c : {Case{0, 0}, Case{4, 5}, Case{1, 0}}) {
+        SCOPED_TRACE(std::to_string(c.untimedEvery) + " " + std::to_string(c.mlatEvery));
+        GeneratorSettings settings = busyHours();
+        settings.lines = 100'000;
+        settings.malformedEvery = 0;
+        settings.untimedEvery = c.untimedEvery;
+        settings.mlatEvery = c.mlatEvery;
+        GeneratedCounts counts;
+        const std::string log = generateSbsLog(settings, &counts);
+        std::uint64_t untimedMessages = 0, messages = 0, untimed = 0, mlat = 0, positions = 0;
+        std::set<std::string> mlatAircraft, msgPositionAircraft;
+        std::vector<std::string> problems;
+        for (std::size_t start = 0; start < log.size();) {
+            const std::size_t end = log.find("\r\n", start);
+            const std::string_view line(log.data() + start, end - start);
+            start = end + 2;
+            const auto f = splitFields(line);
+            const bool position = (f[1] == "2" || f[1] == "3") && f.size() >= 16 && !f[14].empty();
+            if (f[0] == "MLAT") {
+                if (f.size() != 25 || !position)
+                    problems.push_back("an MLAT line not of a position in 25 fields: " +
+                                       std::string(line));
+                mlatAircraft.insert(std::string(f[4]));
+                ++mlat;
+            }
+            if (f[0] == "MSG") {
+                ++messages;
+                const bool noTime = f[2].empty() && f[3].empty() && f[5].empty() && f[6].empty() &&
+                                    f[7].empty() && f[8].empty() && f[9].empty();
+                if (!noTime && (f[6].empty() || f[7].empty() || f[2].empty()))
+                    problems.push_back("half without a time: " + std::string(line));
+                untimedMessages += noTime;
+                untimed += noTime && position;
+                if (position)
+                    msgPositionAircraft.insert(std::string(f[4]));
+            }
+            positions += position;
+        }
+        EXPECT_EQ(problems, std::vector<std::string>{});
+        EXPECT_EQ(positions, counts.positions);
+        EXPECT_EQ(untimed, counts.untimed);
+        EXPECT_EQ(mlat, counts.mlat);
+        for (const std::string& icao : mlatAircraft)
+            EXPECT_EQ(msgPositionAircraft.count(icao), 0u) << icao;
+        if (c.untimedEvery == 0) {
+            EXPECT_EQ(untimedMessages, 0u);
+        } else {
+            EXPECT_NEAR(static_cast<double>(untimedMessages) / static_cast<double>(messages),
+                        1.0 / static_cast<double>(c.untimedEvery), 0.02);
+        }
+        if (c.mlatEvery == 0) {
+            EXPECT_EQ(mlat, 0u);
+        } else {
+            EXPECT_GT(mlat, counts.positions / 10);
+            EXPECT_LT(mlat, counts.positions / 3);
+        }
+    }
+}
+
 TEST(SbsLogGenerator, StationOutOfReachIsRefused) {
     for (const double lat : {70.5, -80.0, std::nan("")}) {
         GeneratorSettings settings;

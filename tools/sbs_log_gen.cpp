@@ -22,6 +22,7 @@ using rangeconv::sbs_log::GeneratorSettings;
 constexpr std::string_view kUsage =
     "usage: sbs-log-gen [--lat DEG] [--lon DEG] [--lines N] [--seed N] [--start TIME]\n"
     "                   [--aircraft N] [--wild-every N] [--malformed-every N]\n"
+    "                   [--untimed-every N] [--mlat-every N]\n"
     "                   [--gzip] [--level 1-9] [--summary] [-o FILE]\n"
     "\n"
     "  --lat, --lon       the station (default 51.47 -0.4543), within 70 degrees of the equator\n"
@@ -31,6 +32,10 @@ constexpr std::string_view kUsage =
     "  --aircraft N       aircraft in the sky around the station at once (default 300)\n"
     "  --wild-every N     about one wild position per N lines, 0 for none (default 20000)\n"
     "  --malformed-every N  about one malformed line per N lines, 0 for none (default 50000)\n"
+    "  --untimed-every N  about one MSG line per N without ids, dates or times, as the first\n"
+    "                     dump1090s wrote them; 1 for all, 0 for none (default 0)\n"
+    "  --mlat-every N     about one aircraft per N heard by multilateration only, its positions\n"
+    "                     as mlat-client's MLAT lines; 0 for none (default 0)\n"
     "  --gzip             compress with gzip (zlib), at --level (default 6)\n"
     "  --summary          say on standard error what was written\n"
     "  -o FILE            write FILE (default, and for \"-\": standard output)\n";
@@ -110,16 +115,10 @@ int run(int argc, char** argv) {
             summary = true;
             continue;
         }
-        static constexpr std::string_view kWithValue[] = {"--lat",
-                                                          "--lon",
-                                                          "--lines",
-                                                          "--seed",
-                                                          "--aircraft",
-                                                          "--wild-every",
-                                                          "--malformed-every",
-                                                          "--level",
-                                                          "--start",
-                                                          "-o"};
+        static constexpr std::string_view kWithValue[] = {
+            "--lat",        "--lon",        "--lines",           "--seed",
+            "--aircraft",   "--wild-every", "--malformed-every", "--untimed-every",
+            "--mlat-every", "--level",      "--start",           "-o"};
         if (std::find(std::begin(kWithValue), std::end(kWithValue), option) == std::end(kWithValue))
             throw Usage("unknown option: " + std::string(option));
         if (i + 1 >= argc)
@@ -139,6 +138,10 @@ int run(int argc, char** argv) {
             settings.wildEvery = number<std::uint64_t>(option, value);
         else if (option == "--malformed-every")
             settings.malformedEvery = number<std::uint64_t>(option, value);
+        else if (option == "--untimed-every")
+            settings.untimedEvery = number<std::uint64_t>(option, value);
+        else if (option == "--mlat-every")
+            settings.mlatEvery = number<std::uint64_t>(option, value);
         else if (option == "--level")
             level = number<int>(option, value);
         else if (option == "--start") {
@@ -177,16 +180,17 @@ int run(int argc, char** argv) {
         throw std::runtime_error(path + ": " + std::strerror(errno));
     if (summary) {
         const auto& c = generator->counts();
-        std::fprintf(stderr,
-                     "%llu lines, %llu positions (%llu wild), %llu without position, %llu "
-                     "malformed, %llu aircraft, %.1f hours\n",
-                     static_cast<unsigned long long>(c.lines),
-                     static_cast<unsigned long long>(c.positions),
-                     static_cast<unsigned long long>(c.wild),
-                     static_cast<unsigned long long>(c.withoutPosition),
-                     static_cast<unsigned long long>(c.malformed),
-                     static_cast<unsigned long long>(c.aircraft),
-                     static_cast<double>(c.lastMs - c.firstMs) / 3.6e6);
+        std::fprintf(
+            stderr,
+            "%llu lines, %llu positions (%llu wild, %llu without a time, %llu MLAT), "
+            "%llu without position, %llu malformed, %llu aircraft, %.1f hours\n",
+            static_cast<unsigned long long>(c.lines), static_cast<unsigned long long>(c.positions),
+            static_cast<unsigned long long>(c.wild), static_cast<unsigned long long>(c.untimed),
+            static_cast<unsigned long long>(c.mlat),
+            static_cast<unsigned long long>(c.withoutPosition),
+            static_cast<unsigned long long>(c.malformed),
+            static_cast<unsigned long long>(c.aircraft),
+            static_cast<double>(c.lastMs - c.firstMs) / 3.6e6);
     }
     return 0;
 }

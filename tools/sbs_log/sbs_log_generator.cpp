@@ -76,6 +76,7 @@ struct Aircraft {
     bool selectedDue = false;
     bool gone = false;
     bool positionSent = false;
+    bool mlat = false; ///< heard by multilateration only
 };
 
 // What kind of line was written, for the counts.
@@ -213,6 +214,7 @@ struct SbsLogGenerator::State {
     double stationSin = 0;
     StampWriter generatedStamp;
     StampWriter loggedStamp;
+    bool untimed = false; ///< the line in line[] has no time
     char line[256] = {};
     Aircraft* speaking = nullptr; ///< whose message line[] holds
 
@@ -256,6 +258,7 @@ struct SbsLogGenerator::State {
         a = Aircraft{};
         a.timeMs = now;
         a.icao = static_cast<std::uint32_t>(random.next() % 0xFFFFFE) + 1;
+        a.mlat = random.oneIn(settings.mlatEvery);
         const char* airline = kAirlines[random.next() % std::size(kAirlines)];
         std::memcpy(a.callsign, airline, 3);
         char* end = writeInt(a.callsign + 3, static_cast<long long>(random.next() % 9000 + 10));
@@ -395,9 +398,16 @@ struct SbsLogGenerator::State {
     }
 
     // The fields up to the times: "MSG,3,1,1,4CA2D6,1,date,time,date,time"; the other
-    // records' type ("AIR,") leaves the transmission type empty.
+    // records' type ("AIR,") leaves the transmission type empty. The first dump1090s wrote
+    // "MSG,3,,,4CA2D6,,,,,".
     char* head(char* p, std::string_view type, const Aircraft* a, std::int64_t now) {
         p = writeText(p, type);
+        untimed = a && type.starts_with("MSG") && random.oneIn(settings.untimedEvery);
+        if (untimed) {
+            p = writeText(p, ",,,");
+            p = writeHex(p, a->icao);
+            return writeText(p, ",,,,,");
+        }
         if (a) {
             p = writeText(p, ",1,1,");
             p = writeHex(p, a->icao);
@@ -412,7 +422,10 @@ struct SbsLogGenerator::State {
 
     // The airborne or surface position line, wild when one is due.
     char* position(char* p, Aircraft& a, std::int64_t now, LineKind& kind) {
-        p = head(p, a.onGround ? "MSG,2" : "MSG,3", &a, now);
+        if (a.mlat)
+            p = head(p, a.onGround ? "MLAT,2" : "MLAT,3", &a, now);
+        else
+            p = head(p, a.onGround ? "MSG,2" : "MSG,3", &a, now);
         p = writeText(p, ",,");
         if (!a.onGround)
             p = writeInt(p, static_cast<long long>(25 * std::round(a.altitudeFt / 25)));
@@ -446,7 +459,9 @@ struct SbsLogGenerator::State {
         p = writeDegrees(p, lat);
         *p++ = ',';
         p = writeDegrees(p, lon);
-        return writeText(p, a.onGround ? ",,,,,,-1" : ",,,0,0,0,0");
+        p = writeText(p, a.onGround ? ",,,,,,-1" : ",,,0,0,0,0");
+        // Three fields of mlat-client's own after the SBS ones, which a survey reads past.
+        return a.mlat ? writeText(p, ",4,0.6,17") : p;
     }
 
     // One message of a heard aircraft, picked as a decoder's mix of them.
@@ -659,6 +674,8 @@ bool SbsLogGenerator::append(std::string& out, std::size_t minBytes) {
             ++s.counts.malformed;
         } else if (kind == LineKind::Position || kind == LineKind::WildPosition) {
             ++s.counts.positions;
+            s.counts.untimed += s.untimed;
+            s.counts.mlat += s.speaking->mlat;
             if (!s.speaking->positionSent) {
                 s.speaking->positionSent = true;
                 ++s.counts.aircraft;

@@ -21,6 +21,12 @@ struct GeneratorSettings {
     int aircraft = 300;                       ///< in the sky around the station at any time
     std::uint64_t wildEvery = 20'000;      ///< about one wild position per this many lines; 0: none
     std::uint64_t malformedEvery = 50'000; ///< about one malformed line per this many; 0: none
+    /// About one MSG line per this many as the first dump1090s wrote them, without ids, dates
+    /// or times; 1: every one; 0: none.
+    std::uint64_t untimedEvery = 0;
+    /// About one aircraft per this many heard by multilateration only: its positions as
+    /// mlat-client's MLAT lines, 25 fields; 0: none.
+    std::uint64_t mlatEvery = 0;
 };
 
 /// How far the station hears an aircraft on a bearing (degrees from north) at an altitude
@@ -41,6 +47,8 @@ struct GeneratedCounts {
     std::uint64_t withoutPosition = 0; ///< MSG,3 before the aircraft's position was decoded
     std::uint64_t wild = 0;            ///< single positions 250 to 350 NM off the track, or 0,0
     std::uint64_t malformed = 0;       ///< wrong field count or a number that does not parse
+    std::uint64_t untimed = 0;         ///< of the positions, those without a time
+    std::uint64_t mlat = 0;            ///< of the positions, the MLAT lines
     std::uint64_t aircraft = 0;        ///< addresses with a position counted above
     std::int64_t firstMs = 0;          ///< the first line's time
     std::int64_t lastMs = 0;           ///< the last line's time
