@@ -42,7 +42,7 @@ for file in "$ROOT"/tests/data/*.out; do
 done
 cp "$ROOT"/tests/data/settings/* "$CORPUS/section_file/"
 # The SBS fuzzer's first byte picks the station and whether reports need confirming.
-for file in "$ROOT"/tests/data/survey/*.sbs; do
+for file in "$ROOT"/tests/data/survey/*.sbs "$ROOT"/tests/data/survey_variants/*.sbs; do
     { printf '\x00'; cat "$file"; } >"$CORPUS/sbs/$(basename "$file")"
     { printf '\x86'; cat "$file"; } >"$CORPUS/sbs/nc-$(basename "$file")"
 done

@@ -1,8 +1,9 @@
 // The SBS reader, and the survey behind it, on lines of any bytes. The first byte picks the
-// station; the rest are the lines. Aborts when a position is off the globe or not a number,
-// when a line reads differently with a CR after it, when the counts do not add up, and when
-// the table of farthest positions, filled with the bounds' shortcuts, differs from the one
-// that takes every report's geodesic.
+// station, whether reports need confirming and whether MLAT positions count; the rest are the
+// lines. Aborts when a position is off the globe or not a number, when a line reads
+// differently with a CR or blanks after it, when a line's reason disagrees with its verdict,
+// when the counts do not add up, and when the table of farthest positions, filled with the
+// bounds' shortcuts, differs from the one that takes every report's geodesic.
 #include "survey/survey.h"
 
 #include <cmath>
@@ -31,7 +32,7 @@ void require(bool holds, const char* what) {
 bool same(const PositionReport& a, const PositionReport& b) {
     return a.icao == b.icao && a.timeMs == b.timeMs && a.lat == b.lat && a.lon == b.lon &&
            a.altitudeFt == b.altitudeFt && a.hasAltitude == b.hasAltitude &&
-           a.onGround == b.onGround;
+           a.onGround == b.onGround && a.hasTime == b.hasTime && a.mlat == b.mlat;
 }
 
 void checkLine(std::string_view line) {
@@ -41,12 +42,28 @@ void checkLine(std::string_view line) {
         require(std::isfinite(r.lat) && std::isfinite(r.lon), "a position that is no number");
         require(r.icao <= 0xFFFFFF, "an address beyond 24 bits");
     }
-    if (line.empty() || line.back() != '\r') {
+    // A CR after a line that ends in a CR, or in blanks after one, is a byte of the line.
+    if (line.empty() || (line.back() != '\r' && line.back() != ' ' && line.back() != '\t')) {
         PositionReport withCr;
         const std::string crlf = std::string(line) + "\r";
         require(readSbsLine(crlf, withCr) == kind, "a CR changes the kind of a line");
         require(kind != SbsLineKind::Position || same(r, withCr), "a CR changes the report");
     }
+    if (line.size() + 3 <= kMaxSbsLineBytes) {
+        PositionReport withBlanks;
+        const std::string blanks = std::string(line) + " \t ";
+        require(readSbsLine(blanks, withBlanks) == kind, "blanks change the kind of a line");
+        require(kind != SbsLineKind::Position || same(r, withBlanks), "blanks change the report");
+        require(isPositionLine(blanks) == isPositionLine(line),
+                "blanks change whether it is a position line");
+    }
+    // The reason is worked out by the same code as the verdict.
+    require(sbsLineFault(line).empty() == (kind != SbsLineKind::Malformed),
+            "a reason for a line that reads, or none for a malformed one");
+    require(kind != SbsLineKind::Position || isPositionLine(line),
+            "a position from a line that is no position line");
+    require(!r.mlat || kind != SbsLineKind::Position || line.starts_with("MLAT,"),
+            "an MLAT position from another line");
 }
 
 // Every counted report's geodesic, as the definition has it.
@@ -85,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SurveySettings settings;
     settings.station = kStations[data[0] % std::size(kStations)];
     settings.confirm = (data[0] & 0x80) == 0;
+    settings.mlat = (data[0] & 0x40) != 0;
     std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
     std::vector<std::string_view> lines;
@@ -105,7 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkLine(lines[i]);
         accumulator.addLine(lines[i], "fuzz", i + 1);
         PositionReport r;
-        if (readSbsLine(lines[i], r) == SbsLineKind::Position && withinReach(r, view, settings))
+        if (readSbsLine(lines[i], r) == SbsLineKind::Position && (!r.mlat || settings.mlat) &&
+            withinReach(r, view, settings))
             confirmation.add({r, i}, counted);
     }
     confirmation.finish(counted);
@@ -117,13 +136,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const SurveyResult result = accumulator.finish();
     const SurveyCounts& c = result.counts;
     require(c.lines == lines.size(), "lines miscounted");
-    require(c.counted + c.notConfirmed + c.beyondRange == c.positionReports,
+    require(c.counted + c.notConfirmed + c.beyondRange + c.mlat == c.positionReports,
             "the position reports do not add up");
+    require(c.untimed <= c.positionReports, "more reports without a time than reports");
+    require(!settings.mlat || c.mlat == 0, "MLAT positions passed over that count");
     require(c.counted == counted.size(), "the accumulator counts other reports");
     require(c.malformed >= result.firstMalformed.size(), "more quotes than malformed lines");
     require(result.firstMalformed.size() <= kQuotedMalformedLines, "too many quotes");
-    for (const QuotedLine& q : result.firstMalformed)
+    for (const QuotedLine& q : result.firstMalformed) {
         require(q.text.size() <= kQuotedLineBytes, "a quote too long");
+        require(!q.reason.empty(), "a quote without its reason");
+    }
     for (int layer = 0; layer < kSurveyLayers; ++layer) {
         for (int bucket = 0; bucket < kBuckets; ++bucket) {
             const auto& mine = table.at(layer, bucket);

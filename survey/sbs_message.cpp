@@ -293,23 +293,26 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-[[gnu::noinline]] std::string_view withoutTrailingBlanks(std::string_view line) {
-    while (!line.empty() && isBlank(line.back()))
-        line.remove_suffix(1);
-    if (!line.empty() && line.back() == '\r')
-        line.remove_suffix(1);
+std::string_view withoutBlanksAtTheEnd(std::string_view line) {
     while (!line.empty() && isBlank(line.back()))
         line.remove_suffix(1);
     return line;
 }
 
 // The line without its CR and without blanks and tabs at its end, before the CR or after it,
-// which loggers and editors leave: a plain line pays a compare for them.
+// which loggers and editors leave: one CR at most goes, and a plain line pays a compare.
 std::string_view withoutLineEnd(std::string_view line) {
-    if (!line.empty() && line.back() == '\r')
+    if (line.empty())
+        return line;
+    if (line.back() == '\r') {
         line.remove_suffix(1);
-    if (!line.empty() && isBlank(line.back()))
-        line = withoutTrailingBlanks(line);
+        if (!line.empty() && isBlank(line.back()))
+            line = withoutBlanksAtTheEnd(line);
+    } else if (isBlank(line.back())) {
+        line = withoutBlanksAtTheEnd(line);
+        if (!line.empty() && line.back() == '\r')
+            line = withoutBlanksAtTheEnd(line.substr(0, line.size() - 1));
+    }
     return line;
 }
 

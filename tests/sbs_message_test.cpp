@@ -130,6 +130,9 @@ TEST(SbsMessage, Kinds) {
         {"GNSS sign and H", Line().set(12, "-H").text(), SbsLineKind::Malformed},
         {"a blank inside the last field", Line().set(22, "0 0").text(), SbsLineKind::Malformed},
         {"blanks alone", " \t \r ", SbsLineKind::Other},
+        // One CR at most is the line's end: another is a byte of the last field.
+        {"a CR, blanks and a CR", good + "\r \r", SbsLineKind::Malformed},
+        {"a CR, blanks, a CR and blanks", good + "\r \r \t", SbsLineKind::Malformed},
         {"date with dashes", Line().set(7, "2008-11-28").text(), SbsLineKind::Malformed},
         {"month 13", Line().set(7, "2008/13/28").text(), SbsLineKind::Malformed},
         {"30 February", Line().set(7, "2008/02/30").text(), SbsLineKind::Malformed},
