@@ -345,13 +345,14 @@ Pipeline::Pipeline(const std::vector<std::string>& paths, const SurveySettings& 
                    unsigned threads, const LogPipelineTuning& tuning, std::vector<PathFacts> facts,
                    std::uint64_t bytesTotal)
     : paths_(paths), facts_(std::move(facts)), settings_(settings),
-      station_(StationView::withBucketGrid(settings.station)), tuning_(tuning), workers_(threads),
-      shardCount_(shardsFor(threads, tuning.shards)), readers_(readersFor(threads, paths.size())),
+      station_(StationView::withBucketGrid(settings.station)),
+      tuning_(tuning), workers_(threads), shardCount_(shardsFor(threads, tuning.shards)),
+      readers_(readersFor(threads, paths.size())),
       poolSize_(2 * std::size_t{std::min(threads, kMostBusyWorkers)} + 2 * readers_ + 2),
       reserve_(std::size_t{std::min(threads, kMostBusyWorkers)} + 2),
       blockBytes_(std::max<std::size_t>(tuning.blockBytes, 1)),
-      bufferBytes_(blockBytes_ + kMaxLogLineBytes + 2), bytesTotal_(bytesTotal),
-      inputs_(paths.size()) {
+      bufferBytes_(blockBytes_ + kMaxLogLineBytes + 2),
+      bytesTotal_(bytesTotal), inputs_(paths.size()) {
     for (const std::string& path : paths_)
         names_.push_back(inputName(path));
     for (unsigned s = 0; s < shardCount_; ++s)
