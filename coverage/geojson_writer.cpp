@@ -69,7 +69,7 @@ std::string layerFeature(const Layer& layer, const Station& station) {
     line += R"(,"name":)";
     appendJsonString(line, layer.name);
     line += R"(,"bearings_with_data":)";
-    line += std::to_string(layer.points.size());
+    line += std::to_string(bearingsWithData(layer));
     line += R"(,"max_range_nm":)";
     if (const OutlinePoint* farthest = farthestPoint(layer))
         appendShortest(line, farthest->distanceNm);
