@@ -191,7 +191,7 @@ void writeMap(const Options& options, const HomePosition& home, OutputText& out)
         writeGeoJson(outline, options.airportUtf8, sink);
         break;
     case Command::Svg:
-        writeRangeDiagram(outline, displayName(options.input), diagramDate(clockFor(options)()),
+        writeRangeDiagram(outline, inputTitleName(options.input), diagramDate(clockFor(options)()),
                           sink);
         break;
     default:

@@ -303,6 +303,20 @@ INSTANTIATE_TEST_SUITE_P(
                    ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The range diagram's title names the input by its last name, however it is reached.
+TEST_F(CliTest, SvgTitleNamesTheInputByItsLastName) {
+    const std::string golden = readFile(kData / "cli_range.svg.golden");
+    for (const std::string& path :
+         {(kData / "cli_range.dat").string(), (kData / "." / "cli_range.dat").string()}) {
+        SCOPED_TRACE(path);
+        const Result r = run({"svg", path, "--lat", "48.5", "--lon", "135.0", "--time", kFixedTime},
+                             settingsIn(work_));
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, golden);
+    }
+}
+
 // --no-home removes the home lines and nothing else.
 
 struct NoHomeCase {

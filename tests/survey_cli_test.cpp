@@ -252,12 +252,44 @@ TEST_F(SurveyCliTest, DocumentsAreWhatTheOtherCommandsMakeOfTheOutline) {
         const ProgramRun converted = run(command);
         EXPECT_EQ(converted.exitCode, 0);
         EXPECT_EQ(converted.err, "");
-        // The range diagram's title names the survey's log where svg names its input.
+        // The range diagram's title names the survey's log where svg names its input, each by
+        // its last name.
         const std::string expected = std::string(c.name) == "svg"
-                                         ? replaced(converted.out, place.string(), "small.log")
+                                         ? replaced(converted.out, " survey.out ", " small.log ")
                                          : converted.out;
         EXPECT_NE(document, "");
         expectSameText(document, expected);
+    }
+}
+
+// A log in another folder is named by its last name, the logs after it by their count.
+TEST_F(SurveyCliTest, DiagramTitleNamesTheFirstLogByItsLastName) {
+    fs::create_directories(work_ / "logs" / "2013");
+    const fs::path first = work_ / "logs" / "2013" / "day-1.log";
+    fs::copy_file(kSurveyData / "small.log", first);
+    fs::copy_file(kSurveyData / "small.log", work_ / "logs" / "day-2.log");
+    struct Case {
+        const char* name;
+        std::vector<std::string> logs;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"one", {first.string()}, "day-1.log"},
+        {"two", {first.string(), (work_ / "logs" / "day-2.log").string()}, "day-1.log and 1 more"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"survey"};
+        args.insert(args.end(), c.logs.begin(), c.logs.end());
+        args.insert(args.end(), {"--as", "svg", "--time", "2013-06-21T14:05:33", "--quiet"});
+        const ProgramRun r = run(withStation(args));
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.out.find("<title>Reception range \xC2\xB7 51.4700\xC2\xB0 N 0.4543\xC2\xB0 W "
+                             "\xC2\xB7 " +
+                             c.title + " \xC2\xB7 2013-06-21 14:05</title>"),
+                  std::string::npos)
+            << r.out.substr(0, 400);
+        EXPECT_EQ(r.out.find("logs"), std::string::npos);
     }
 }
 
