@@ -142,8 +142,9 @@ void writeLayers(const Options& options, const HomePosition& home, OutputText& o
     read.station = coverage::Station{home.lat, home.lon};
     const coverage::Outline outline = readOutlineAs(kind, options.input, read);
     // A heywhatsthat file's own station is the one its rings are drawn around, so the home
-    // placemark stands there, whatever was typed.
-    if (kind == InputKind::Heywhatsthat) {
+    // placemark stands there, whatever was typed; so does a GeoJSON outline's station.
+    const bool ownStation = outline.station.lat != home.lat || outline.station.lon != home.lon;
+    if (kind == InputKind::Heywhatsthat || (kind == InputKind::GeoJson && ownStation)) {
         job.latText.clear();
         coverage::appendShortest(job.latText, outline.station.lat);
         job.lonText.clear();

@@ -24,7 +24,7 @@ features() {
         /^  layer \(Integer\) = / { layer = $NF }
         /^  name \(String\) = / { sub(/^  name \(String\) = /, ""); name = $0 }
         /^  bearings_with_data \(Integer\) = / { bearings = $NF }
-        /^  (POLYGON|MULTIPOLYGON|POINT)/ { geometry = substr($0, 3); sub(/ +$/, "", geometry) }
+        /^  (POLYGON|MULTIPOLYGON|POINT|MULTIPOINT)/ { geometry = substr($0, 3); sub(/ +$/, "", geometry) }
         END { flush() }'
 }
 expect_features() {
@@ -50,11 +50,12 @@ expect_features "$work/coverage.geojson" "25|GND to 9999 ft|337|POLYGON : 340 po
 grep -q '^Feature Count: 6$' <<<"$(ogrinfo -ro -al -so "$work/coverage.geojson")" ||
     fail "coverage.geojson: not 6 features"
 
-# Layers of fewer than three points are features without geometry; GDAL takes them as such.
+# A layer without points is a feature without geometry, one of two points their MultiPoint;
+# GDAL takes them as such.
 "$rangeconv" geojson "$root/tests/data/cli_layers.out" --lat 48.49279513007906 \
     --lon 135.06449582576704 -o "$work/short.geojson" 2>/dev/null
 expect_features "$work/short.geojson" "25|GND to 9999 ft|0|
-29|all data|2|
+29|all data|2|MULTIPOINT : 2 geometries:
 |UHHH1||POINT :"
 
 echo "PASS"

@@ -508,6 +508,43 @@ TEST_F(SurveyCliTest, MergeIntoItsOwnOutput) {
     expectSameText(readBytes(work_ / "coverage.out"), merged);
 }
 
+// The survey's GeoJSON, and the converter's of an earlier result, read back as the outline
+// they were written of: the same numbers, the same merge.
+TEST_F(SurveyCliTest, ItsGeoJsonReadsBack) {
+    fs::copy_file(kSurveyData / "small.log", work_ / "small.log");
+    fs::copy_file(kSurveyData / "earlier.out", work_ / "earlier.out");
+    ProgramRun r = run(withStation({"survey", "small.log", "--as", "geojson", "--quiet", "-o",
+                                    "coverage.geojson"}),
+                       work_);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const ProgramRun stats = run(withStation({"survey", "small.log", "--as", "stats", "--quiet"}));
+    r = run({"stats", "coverage.geojson"}, work_);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, stats.out);
+
+    // Its own points merged again tie with themselves, and stay.
+    r = run(withStation({"survey", "small.log", "--merge", "coverage.geojson"}), work_);
+    EXPECT_EQ(r.exitCode, 0);
+    expectSameText(r.out, replaced(readBytes(kSurveyData / "small.out.golden"), "{ Log small.log }",
+                                   "{ Log small.log }\r\n{ Merged coverage.geojson }"));
+    EXPECT_EQ(r.err, std::string(kSummary) +
+                         "rangeconv: coverage.geojson: 19 earlier points, 19 of them still the "
+                         "farthest\n" +
+                         kMalformedQuotes);
+
+    r = run(withStation({"geojson", "earlier.out", "-o", "earlier.geojson"}), work_);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    r = run(withStation({"survey", "small.log", "--merge", "earlier.geojson"}), work_);
+    EXPECT_EQ(r.exitCode, 0);
+    expectSameText(r.out, replaced(readBytes(kSurveyData / "small_merged.out.golden"),
+                                   "{ Merged coverage.out }", "{ Merged earlier.geojson }"));
+    EXPECT_EQ(r.err,
+              replaced(kSummary, "all data: 10 bearings", "all data: 11 bearings") +
+                  "rangeconv: earlier.geojson: 5 earlier points, 4 of them still the farthest\n" +
+                  kMalformedQuotes);
+}
+
 // A decoder's SBS port on 127.0.0.1: the first connection gets the first part of the lines
 // and is closed, the second the rest and is closed too, a third is held open until the test
 // ends. Every wait has a deadline, so the server ends by itself.
