@@ -1473,15 +1473,22 @@ TEST_F(CliTest, GeoJsonReadsBackAsTheOutlineItWasWrittenOf) {
         // The points are the positions, to the bit; a range file's are its bearings and
         // distances, which the geodesic reaches to the last bits only.
         bool exact = true;
+        // The layered KML is made of the model, as for the GeoJSON; the classic files' echoes
+        // their text.
+        bool sameKml = false;
     };
     const Case cases[] = {
         {"layered_outline",
          {"cli_layers.out", "--lat", "48.49279513007906", "--lon", "135.06449582576704"},
          kLayerChecks},
         {"layered_west_of_greenwich", {"layered_west.out", "--lat", "44.427", "--lon", "-79.426"}},
-        {"readsb", {"readsb_outline_shared_bearings.json", "--lat", "50.0", "--lon", "8.5"}},
-        {"vrs", {"vrs_polar_plot.json", "--lat", "51.47", "--lon", "-0.45"}},
-        {"heywhatsthat", {"heywhatsthat_upintheair.json"}},
+        {"readsb",
+         {"readsb_outline_shared_bearings.json", "--lat", "50.0", "--lon", "8.5"},
+         "",
+         true,
+         true},
+        {"vrs", {"vrs_polar_plot.json", "--lat", "51.47", "--lon", "-0.45"}, "", true, true},
+        {"heywhatsthat", {"heywhatsthat_upintheair.json"}, "", true, true},
         // Placed on the ellipsoid, a range file's positions are at its bearings and distances.
         {"range_file_geodesic",
          {"cli_range.dat", "--lat", "48.5", "--lon", "135.0", "--projection", "geodesic"},
@@ -1529,6 +1536,17 @@ TEST_F(CliTest, GeoJsonReadsBackAsTheOutlineItWasWrittenOf) {
             EXPECT_EQ(readBack({"stats", "--layers", layers}),
                       original({"stats", "--layers", layers}))
                 << layers;
+        if (c.sameKml) {
+            // Seen from the same home: the typed one, or the file's own.
+            std::vector<std::string> kml = {"layers", map, "--layers", "25,26,28"};
+            kml.insert(kml.end(), c.input.begin() + 1, c.input.end());
+            const Result r = run(kml);
+            EXPECT_EQ(r.exitCode, 0);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.out, replacedOnce(original({"layers", "--layers", "25,26,28"}),
+                                          "<name>OUT Diagram - " + c.input.front(),
+                                          "<name>OUT Diagram - " + map));
+        }
     }
 }
 
