@@ -284,6 +284,7 @@ void surveyCommand(const Options& options, const HomePosition& home) {
     job.clock = clockFor(options);
     job.outputPath = options.outputPath;
     job.quiet = options.quiet;
+    job.statsJson = options.json;
     // A folder that cannot take the file should stop a day of listening before it begins,
     // not after: a temporary file beside the target, made and removed.
     if (options.outputPath)

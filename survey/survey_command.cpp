@@ -124,6 +124,7 @@ DocumentOptions documentOptions(const SurveyJob& job) {
     options.kmlName =
         job.outputPath ? kmlNameForOutFile(*job.outputPath) : sourceName(job, displayName);
     options.diagramName = sourceName(job, inputTitleName);
+    options.statsJson = job.statsJson;
     return options;
 }
 

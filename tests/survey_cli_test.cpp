@@ -231,6 +231,11 @@ TEST_F(SurveyCliTest, DocumentsAreWhatTheOtherCommandsMakeOfTheOutline) {
          {"geojson", "--layers", "26,29", "--airport", "EGLL"}},
         {"stats", {"--as", "stats"}, {"stats"}},
         {"stats_one_layer", {"--as", "stats", "--layers", "28"}, {"stats", "--layers", "28"}},
+        {"stats_json", {"--as", "stats", "--json"}, {"stats", "--json"}},
+        {"stats_json_before_as", {"--json", "--as", "stats"}, {"stats", "--json"}},
+        {"stats_json_two_layers",
+         {"--as", "stats", "--json", "--layers", "25,29"},
+         {"stats", "--json", "--layers", "25,29"}},
         {"svg", {"--as", "svg", "--time", time}, {"svg", "--time", time}},
     };
     for (const Case& c : cases) {
@@ -330,6 +335,10 @@ TEST_F(SurveyCliTest, UsageErrors) {
          "--duration is for a live survey: give --connect"},
         {"every_without_output", withStation({"survey", "--connect", "127.0.0.1", "--every", "1h"}),
          "--every needs --connect and -o FILE"},
+        {"json_of_the_outline", withStation({"survey", "small.log", "--json"}),
+         "--json is for the statistics: give --as stats"},
+        {"json_of_geojson", withStation({"survey", "small.log", "--as", "geojson", "--json"}),
+         "--json is for the statistics: give --as stats"},
         {"every_to_standard_output",
          withStation({"survey", "--connect", "127.0.0.1", "--every", "1h", "-o", "-"}),
          "--every needs --connect and -o FILE"},
