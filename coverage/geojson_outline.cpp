@@ -65,6 +65,14 @@ std::vector<LatLon> layerPositions(const json::Node& geometry) {
     geometry.requireObject();
     const json::Node type = geometry.member("type");
     const std::string& name = text(type, "a text");
+    if (name != "Polygon" && name != "MultiPolygon" && name != "MultiPoint") {
+        // Only GeoJSON's own names are quoted: the text could hold anything.
+        for (const std::string_view other : {"LineString", "MultiLineString", "GeometryCollection"})
+            if (name == other)
+                type.fail("is \"" + name +
+                          "\", not a Polygon, MultiPolygon or MultiPoint of a layer");
+        type.fail("is not a Polygon, MultiPolygon or MultiPoint of a layer");
+    }
     const json::Node coordinates = geometry.member("coordinates");
     if (name == "MultiPoint")
         return positions(coordinates);
@@ -77,15 +85,13 @@ std::vector<LatLon> layerPositions(const json::Node& geometry) {
         std::reverse(all.begin(), all.end());
         cut = std::any_of(all.begin(), all.end(),
                           [](const LatLon& p) { return std::fabs(p.lat) == 90; });
-    } else if (name == "MultiPolygon") {
+    } else {
         const std::size_t n = coordinates.arraySize();
         for (std::size_t i = 0; i < n; ++i) {
             const std::vector<LatLon> part = exterior(coordinates.element(i));
             all.insert(all.end(), part.rbegin(), part.rend());
         }
         cut = true;
-    } else {
-        type.fail("is \"" + name + "\", not a Polygon, MultiPolygon or MultiPoint of a layer");
     }
     if (cut)
         std::erase_if(all, [](const LatLon& p) { return std::fabs(p.lon) == 180; });
@@ -144,8 +150,8 @@ Layer layerOf(const json::Node& properties, const std::vector<Layer>& classic) {
 
 } // namespace
 
-Outline readGeoJsonOutline(std::string_view text, const std::function<Station()>& stationIfNone) {
-    const json::Json document = json::parseOutlineJson(text);
+Outline readGeoJsonOutline(std::string_view bytes, const std::function<Station()>& stationIfNone) {
+    const json::Json document = json::parseOutlineJson(bytes);
     const json::Node top(document, "");
     requireType(top, "FeatureCollection");
     const json::Node features = top.member("features");

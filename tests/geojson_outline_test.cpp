@@ -280,6 +280,13 @@ TEST(GeoJsonOutline, RefusesWhatIsNoOutline) {
         {"a line string", in(feature(named, R"({"type":"LineString","coordinates":[]})")),
          "features[0].geometry.type is \"LineString\", not a Polygon, MultiPolygon or MultiPoint "
          "of a layer"},
+        {"a collection of geometries",
+         in(feature(named, R"({"type":"GeometryCollection","geometries":[]})")),
+         "features[0].geometry.type is \"GeometryCollection\", not a Polygon, MultiPolygon or "
+         "MultiPoint of a layer"},
+        {"a type of no geometry, not quoted",
+         in(feature(named, "{\"type\":\"Polyg\x7f\\n\",\"coordinates\":[]}")),
+         "features[0].geometry.type is not a Polygon, MultiPolygon or MultiPoint of a layer"},
         {"a geometry that is no object", in(feature(named, "[]")),
          "features[0].geometry is not an object"},
         {"no coordinates", in(feature(named, R"({"type":"Polygon"})")),
