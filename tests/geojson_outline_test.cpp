@@ -239,6 +239,9 @@ TEST(GeoJsonOutline, RefusesWhatIsNoOutline) {
                "}";
     };
     const std::string named = R"({"name":"x"})";
+    const auto point = [](const std::string& position) {
+        return R"({"type":"Point","coordinates":)" + position + "}";
+    };
     struct Case {
         const char* name;
         std::string json;
@@ -308,12 +311,9 @@ TEST(GeoJsonOutline, RefusesWhatIsNoOutline) {
         {"a longitude past the antimeridian",
          in(feature(named, R"({"type":"MultiPoint","coordinates":[[180.5,50]]})")),
          "features[0].geometry.coordinates[0] has longitude 180.5, outside [-180, 180]"},
-        {"a station off the globe",
-         in(R"({"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[8,95]}})"),
+        {"a station off the globe", in(feature("{}", point("[8,95]"))),
          "features[0].geometry.coordinates has latitude 95, outside [-90, 90]"},
-        {"two stations",
-         in(R"({"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[8,50]}},)"
-            R"({"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[9,50]}})"),
+        {"two stations", in(feature("{}", point("[8,50]")) + "," + feature("{}", point("[9,50]"))),
          "features[1].geometry is a second Point: an outline has one station"},
     };
     for (const Case& c : cases) {
