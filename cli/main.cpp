@@ -142,8 +142,9 @@ void writeLayers(const Options& options, const HomePosition& home, OutputText& o
     read.station = coverage::Station{home.lat, home.lon};
     const coverage::Outline outline = readOutlineAs(kind, options.input, read);
     // A heywhatsthat file's own station is the one its rings are drawn around, so the home
-    // placemark stands there, whatever was typed.
-    if (kind == InputKind::Heywhatsthat) {
+    // placemark stands there, whatever was typed; so does a GeoJSON outline's station.
+    const bool ownStation = outline.station.lat != home.lat || outline.station.lon != home.lon;
+    if (kind == InputKind::Heywhatsthat || (kind == InputKind::GeoJson && ownStation)) {
         job.latText.clear();
         coverage::appendShortest(job.latText, outline.station.lat);
         job.lonText.clear();
@@ -191,7 +192,7 @@ void writeMap(const Options& options, const HomePosition& home, OutputText& out)
         writeGeoJson(outline, options.airportUtf8, sink);
         break;
     case Command::Svg:
-        writeRangeDiagram(outline, displayName(options.input), diagramDate(clockFor(options)()),
+        writeRangeDiagram(outline, inputTitleName(options.input), diagramDate(clockFor(options)()),
                           sink);
         break;
     default:
@@ -284,6 +285,7 @@ void surveyCommand(const Options& options, const HomePosition& home) {
     job.clock = clockFor(options);
     job.outputPath = options.outputPath;
     job.quiet = options.quiet;
+    job.statsJson = options.json;
     // A folder that cannot take the file should stop a day of listening before it begins,
     // not after: a temporary file beside the target, made and removed.
     if (options.outputPath)

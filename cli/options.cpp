@@ -43,10 +43,10 @@ constexpr std::string_view kDetails =
     "stats   any input to numbers per layer: bearings with data, ranges, area\n"
     "survey  SBS BaseStation position reports to the station's own coverage per altitude band\n"
     "\n"
-    "OUT_FILE and INPUT may also be a readsb outline.json, a Virtual Radar Server polar plot\n"
-    "or a heywhatsthat upintheair.json, recognised by what they hold; INPUT may be a range\n"
-    "file too. geojson, svg and stats need the station: --lat and --lon, unless the input\n"
-    "names it (heywhatsthat).\n"
+    "OUT_FILE and INPUT may also be a readsb outline.json, a Virtual Radar Server polar plot,\n"
+    "a heywhatsthat upintheair.json or what geojson wrote, recognised by what they hold;\n"
+    "INPUT may be a range file too. geojson, svg and stats need the station: --lat and --lon,\n"
+    "unless the input names it (heywhatsthat, geojson's).\n"
     "\n"
     "survey reads the SBS BaseStation lines that decoders log and serve on port 30003: LOG\n"
     "files, plain or gzip, in order, or the live stream of --connect until --duration has\n"
@@ -66,7 +66,7 @@ constexpr std::string_view kDetails =
     "  --airport TEXT  airport code naming the home and the layers (default UHHH1)\n"
     "  --projection P  how a range file's distances become positions: flat, the classic\n"
     "                  offset, or geodesic, on the WGS-84 ellipsoid (default flat)\n"
-    "  --json          stats as JSON instead of a table\n"
+    "  --json          stats, or survey --as stats, as JSON instead of a table\n"
     "  --connect HOST  survey the live stream at HOST or HOST:PORT (default port 30003)\n"
     "  --duration SPAN stop the live survey after SPAN: 90s, 15m, 24h, 7d (default: when\n"
     "                  stopped)\n"
@@ -116,7 +116,7 @@ constexpr OptionSpec kOptions[] = {
     {"--layers", true, InLayers | InMaps | InSurvey},
     {"--airport", true, InLayers | InGeoJson | InSurvey},
     {"--projection", true, InKml | InOutline | InMaps},
-    {"--json", false, InStats},
+    {"--json", false, InStats | InSurvey},
     {"-o", true, InAll},
     {"--connect", true, InSurvey},
     {"--duration", true, InSurvey},
@@ -338,6 +338,8 @@ void checkSurvey(const Options& options) {
         fail("--duration is for a live survey: give --connect");
     if (options.every && !(options.connect && options.outputPath))
         fail("--every needs --connect and -o FILE");
+    if (options.json && options.surveyAs != survey::SurveyDocument::Stats)
+        fail("--json is for the statistics: give --as stats");
     const auto stdinTimes =
         std::count(options.inputs.begin(), options.inputs.end(), kStandardInputPath);
     if (stdinTimes + (options.mergePath == kStandardInputPath) > 1)

@@ -6,6 +6,7 @@
 #include "conversion/number_text.h"
 #include "conversion/range_outline.h"
 #include "coverage/format_error.h"
+#include "coverage/geojson_outline.h"
 #include "coverage/heywhatsthat_outline.h"
 #include "coverage/json_outline.h"
 #include "coverage/readsb_outline.h"
@@ -193,6 +194,8 @@ InputKind detect(const Source& source) {
             return InputKind::Vrs;
         case coverage::JsonOutlineKind::Heywhatsthat:
             return InputKind::Heywhatsthat;
+        case coverage::JsonOutlineKind::GeoJson:
+            return InputKind::GeoJson;
         case coverage::JsonOutlineKind::Unknown:
             return InputKind::UnknownJson;
         }
@@ -227,6 +230,9 @@ coverage::Outline readAs(const Source& source, InputKind kind, const ReadOptions
     }
     case InputKind::Heywhatsthat:
         return coverage::readHeywhatsthatOutline(source.whole());
+    case InputKind::GeoJson:
+        return coverage::readGeoJsonOutline(source.whole(),
+                                            [&] { return stationFor(kind, options); });
     case InputKind::UnknownJson:
         break;
     }
@@ -247,6 +253,8 @@ std::string_view inputKindName(InputKind kind) {
         return "Virtual Radar Server polar plot";
     case InputKind::Heywhatsthat:
         return "heywhatsthat horizon";
+    case InputKind::GeoJson:
+        return "GeoJSON outline";
     case InputKind::UnknownJson:
         break;
     }

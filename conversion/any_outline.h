@@ -18,16 +18,17 @@ enum class InputKind {
     Readsb,         ///< readsb / tar1090 outline.json
     Vrs,            ///< Virtual Radar Server polar plot
     Heywhatsthat,   ///< heywhatsthat upintheair.json
+    GeoJson,        ///< the GeoJSON FeatureCollection of `rangeconv geojson`
     UnknownJson,    ///< a JSON object of none of these
 };
 
 /// "range file", "layered outline file", "readsb outline", "Virtual Radar Server polar plot",
-/// "heywhatsthat horizon", "JSON file".
+/// "heywhatsthat horizon", "GeoJSON outline", "JSON file".
 std::string_view inputKindName(InputKind kind);
 
 struct ReadOptions {
     /// Where the receiver stands. Every kind but heywhatsthat's needs it; a heywhatsthat file
-    /// says so itself, and its own wins.
+    /// says so itself, and so does a GeoJSON outline with a station Point: theirs wins.
     std::optional<coverage::Station> station;
     /// How a range file's bearings and distances become positions.
     Placement placement = Placement::Flat;
@@ -48,8 +49,8 @@ coverage::Station checkedStation(coverage::Station station);
 
 /// The kind of the input by its content. JSON when, after blanks, the first byte is "{" and
 /// the next '"' or "}" (a UTF-8 byte order mark in front is passed over), then by the first
-/// telling key at its top; a layered outline when a line is one of the five layer headers;
-/// else a range file.
+/// telling key at its top (coverage::jsonOutlineKind); a layered outline when a line is one of the
+/// five layer headers; else a range file.
 ///
 /// Throws InputOutputError when the input cannot be opened or read. Standard input ("-") is
 /// read once, to its end (at most kMaxOutlineJsonBytes), and kept: detectInput and

@@ -15,6 +15,13 @@ constexpr char kCtrlZ = 26;
 
 } // namespace
 
+std::string inputTitleName(const std::string& path) {
+    if (path == kStandardInputPath)
+        return std::string(kStandardInputName);
+    const std::size_t start = portable::nameStart(path);
+    return start < path.size() ? path.substr(start) : path;
+}
+
 InputFile::InputFile(const std::string& path, std::string_view kind)
     : name_(path), kind_(kind), buffer_(kChunk, '\0') {
     if (path == kStandardInputPath) {

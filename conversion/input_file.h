@@ -12,6 +12,11 @@ inline constexpr std::string_view kStandardInputPath = "-";
 /// What messages and documents call standard input.
 inline constexpr std::string_view kStandardInputName = "standard input";
 
+/// How a picture's title names an input: by its last name ("d012.dat" for
+/// "/srv/radarbox/d012.dat"), kStandardInputName for standard input; a path that ends in a
+/// separator, as it stands.
+std::string inputTitleName(const std::string& path);
+
 /// No line of a real range or layered file comes near this many bytes; a longer one means
 /// the user picked another kind of file (a video, a disk image, /dev/zero).
 inline constexpr std::size_t kMaxLineLength = std::size_t{1} << 20;

@@ -13,6 +13,16 @@ namespace rangeconv {
 
 namespace {
 
+// A message quotes the longitude as the file has it, "+-" included.
+double longitudeOf(std::string_view position, std::size_t separator) {
+    const std::string_view number = longitudeText(position, separator);
+    try {
+        return parseDecimal(number);
+    } catch (const ConversionError&) {
+        throwNotFloat(position.substr(separator));
+    }
+}
+
 class ModelRecords : public LayerRecords {
   public:
     explicit ModelRecords(coverage::Station station) : fan_({station.lat, station.lon}) {}
@@ -25,7 +35,7 @@ class ModelRecords : public LayerRecords {
     void position(int, const std::string& position, std::size_t separator) override {
         const std::string_view text = position;
         const double lat = parseDecimal(text.substr(0, separator));
-        const double lon = parseDecimal(text.substr(separator));
+        const double lon = longitudeOf(text, separator);
         if (!(lat >= -90 && lat <= 90 && lon >= -180 && lon <= 180))
             throw ConversionError("'" + messageExcerpt(position) +
                                   "' is not a valid position value");

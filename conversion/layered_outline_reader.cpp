@@ -59,6 +59,13 @@ std::string kmlNameForOutFile(std::string_view path) {
     return name;
 }
 
+std::string_view longitudeText(std::string_view position, std::size_t separator) {
+    std::string_view longitude = position.substr(separator);
+    if (longitude.starts_with("+-"))
+        longitude.remove_prefix(1);
+    return longitude;
+}
+
 LayeredWalk::LayeredWalk(DataCheckReport report) : report_(std::move(report)) {}
 
 std::string LayeredWalk::readCounted(InputFile& in) {
@@ -118,8 +125,9 @@ void LayeredWalk::walkLayer(InputFile& in, LayerRecords& into) {
     }
 }
 
-// The KML's tuples: each position as it stands in the file, and for a bearing without data
-// the previous tuple once more.
+// The KML's tuples: each position as it stands in the file (but a western longitude's "+-",
+// which no KML reader takes for a number), and for a bearing without data the previous tuple
+// once more.
 class LayeredOutlineReader::Tuples : public LayerRecords {
   public:
     // job is null where a single layer is walked, with no header of its own.
@@ -136,8 +144,8 @@ class LayeredOutlineReader::Tuples : public LayerRecords {
 
     void position(int, const std::string& position, std::size_t separator) override {
         const std::string_view text = position;
-        tuple_ =
-            xmlEscape(text.substr(separator)) + "," + xmlEscape(text.substr(0, separator)) + ",0";
+        tuple_ = xmlEscape(longitudeText(text, separator)) + "," +
+                 xmlEscape(text.substr(0, separator)) + ",0";
         reader_.out_.add(tuple_);
     }
 

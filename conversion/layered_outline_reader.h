@@ -44,6 +44,11 @@ using DataCheckReport = std::function<void(const std::string& message)>;
 /// becomes ".kml".
 std::string kmlNameForOutFile(std::string_view path);
 
+/// The longitude of a position line, from its separator on, as the number it means:
+/// sbsplotter writes a western longitude after a "+" separator ("44.427+-79.426"), and "+-"
+/// reads as "-". Any other text is left as it stands.
+std::string_view longitudeText(std::string_view position, std::size_t separator);
+
 /// Where the walk through a layered file puts what it reads: the KML's line strings, or the
 /// outline model.
 class LayerRecords {

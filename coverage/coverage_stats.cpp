@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cmath>
 #include <stdexcept>
 
@@ -46,11 +47,18 @@ const OutlinePoint* farthestPoint(const Layer& layer) {
         [](const OutlinePoint& a, const OutlinePoint& b) { return a.distanceNm < b.distanceNm; });
 }
 
+std::size_t bearingsWithData(const Layer& layer) {
+    std::bitset<360> seen;
+    for (const OutlinePoint& p : layer.points)
+        seen.set(static_cast<std::size_t>(bearingBucket(p.bearing)));
+    return seen.count();
+}
+
 LayerStats layerStats(const Layer& layer) {
     LayerStats stats;
     stats.classic = layer.classic;
     stats.name = layer.name;
-    stats.bearingsWithData = layer.points.size();
+    stats.bearingsWithData = bearingsWithData(layer);
     if (layer.points.empty())
         return stats;
 

@@ -15,7 +15,7 @@ namespace rangeconv::coverage {
 struct LayerStats {
     std::optional<int> classic;
     std::string name;
-    std::size_t bearingsWithData = 0; ///< the layer's points, one a bearing
+    std::size_t bearingsWithData = 0; ///< the distinct bearing buckets of its points
     std::optional<double> maxRangeNm;
     std::optional<double> maxRangeBearing; ///< of the first point at the maximum
     std::optional<double> medianRangeNm;   ///< of an even count, the mean of the middle two
@@ -28,6 +28,10 @@ LayerStats layerStats(const Layer& layer);
 /// The first of the layer's points at its longest range (the lowest bearing, points being in
 /// bearing order); null for a layer without points. Every writer names this one.
 const OutlinePoint* farthestPoint(const Layer& layer);
+
+/// The distinct one-degree buckets (bearingBucket) the layer's points fall in: an outline of
+/// 360 points need not cover 360 bearings as the station sees them.
+std::size_t bearingsWithData(const Layer& layer);
 
 /// One row a layer under a heading, columns aligned; ranges with one decimal, areas in whole
 /// km², "-" where a layer has no value. Throws like layerStats, before the first line.

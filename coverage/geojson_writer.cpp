@@ -5,6 +5,7 @@
 #include "coverage/writer_text.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ void appendPosition(std::string& out, const LonLat& p) {
     out += ']';
 }
 
+void appendOptional(std::string& out, std::optional<double> value) {
+    if (value)
+        appendShortest(out, *value);
+    else
+        out += "null";
+}
+
 void appendRing(std::string& out, const LonLatRing& ring) {
     out += '[';
     for (std::size_t i = 0; i < ring.size(); ++i) {
@@ -39,8 +47,20 @@ void appendGeometry(std::string& out, const Layer& layer, const Station& station
     for (const OutlinePoint& p : layer.points)
         vertices.push_back({p.lat, p.lon});
     const std::vector<LonLatRing> rings = splitAtAntimeridian(vertices, {station.lat, station.lon});
-    if (rings.empty()) {
+    if (rings.empty() && vertices.empty()) {
         out += "null";
+        return;
+    }
+    if (rings.empty()) {
+        // Points that enclose nothing are still where the station heard aircraft, and what
+        // reads the document back needs them.
+        out += R"({"type":"MultiPoint","coordinates":[)";
+        for (std::size_t i = 0; i < vertices.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            appendPosition(out, {std::remainder(vertices[i].lon, 360.0) + 0.0, vertices[i].lat});
+        }
+        out += "]}";
         return;
     }
     if (rings.size() == 1) {
@@ -68,8 +88,12 @@ std::string layerFeature(const Layer& layer, const Station& station) {
         line += "null";
     line += R"(,"name":)";
     appendJsonString(line, layer.name);
+    line += R"(,"low_ft":)";
+    appendOptional(line, layer.altitude.lowFt);
+    line += R"(,"high_ft":)";
+    appendOptional(line, layer.altitude.highFt);
     line += R"(,"bearings_with_data":)";
-    line += std::to_string(layer.points.size());
+    line += std::to_string(bearingsWithData(layer));
     line += R"(,"max_range_nm":)";
     if (const OutlinePoint* farthest = farthestPoint(layer))
         appendShortest(line, farthest->distanceNm);

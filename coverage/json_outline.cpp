@@ -23,16 +23,22 @@ class KindListener : public nlohmann::json_sax<Json> {
   public:
     JsonOutlineKind kind = JsonOutlineKind::Unknown;
 
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return enter(); }
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t&) override { return value(); }
+    bool string(string_t& text) override {
+        // GeoJSON is told by a value: every GeoJSON object has a "type", only a collection of
+        // features this one.
+        if (typeNext_ && text == "FeatureCollection")
+            kind = JsonOutlineKind::GeoJson;
+        return value();
+    }
+    bool binary(binary_t&) override { return value(); }
+    bool start_object(std::size_t) override { return value() && enter(); }
     bool end_object() override { return leave(); }
-    bool start_array(std::size_t) override { return enter(); }
+    bool start_array(std::size_t) override { return value() && enter(); }
     bool end_array() override { return leave(); }
     bool key(string_t& name) override {
         if (depth_ != 1)
@@ -43,6 +49,7 @@ class KindListener : public nlohmann::json_sax<Json> {
             kind = JsonOutlineKind::Vrs;
         else if (name == "rings")
             kind = JsonOutlineKind::Heywhatsthat;
+        typeNext_ = name == "type";
         return kind == JsonOutlineKind::Unknown;
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
@@ -50,6 +57,11 @@ class KindListener : public nlohmann::json_sax<Json> {
     }
 
   private:
+    // Any value ends the wait for the top level's "type" value; false once the kind is told.
+    bool value() {
+        typeNext_ = false;
+        return kind == JsonOutlineKind::Unknown;
+    }
     bool enter() { return ++depth_ <= kMaxJsonDepth; }
     bool leave() {
         --depth_;
@@ -57,6 +69,7 @@ class KindListener : public nlohmann::json_sax<Json> {
     }
 
     int depth_ = 0;
+    bool typeNext_ = false; ///< the value that comes is that of the top level's "type"
 };
 
 } // namespace
@@ -87,8 +100,9 @@ JsonOutlineKind jsonOutlineKind(std::string_view bytes) {
 
 void refuseUnknownJsonOutline(std::string_view bytes) {
     static_cast<void>(json::parseOutlineJson(bytes));
-    throw FormatError("no actualRange, points, slices or rings at the top: not an outline of "
-                      "readsb, Virtual Radar Server or heywhatsthat");
+    throw FormatError("no actualRange, points, slices or rings at the top, nor a GeoJSON "
+                      "FeatureCollection: not an outline of readsb, Virtual Radar Server, "
+                      "heywhatsthat or rangeconv geojson");
 }
 
 } // namespace rangeconv::coverage

@@ -29,9 +29,11 @@ enum class JsonOutlineKind {
     Readsb,       ///< "actualRange", or "points" in the older form
     Vrs,          ///< "slices"
     Heywhatsthat, ///< "rings"
+    GeoJson,      ///< "type" of "FeatureCollection"
 };
 
-/// Which program wrote the JSON text, by the first telling key of its top-level object. Reads
+/// Which program wrote the JSON text, by the first telling key of its top-level object (for
+/// GeoJSON, the key with its value). Reads
 /// only as far as that key, so a file cut short or broken later is still told, and its
 /// reader then says what is wrong with it.
 JsonOutlineKind jsonOutlineKind(std::string_view bytes);

@@ -1,5 +1,6 @@
 #include "coverage/outline.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace rangeconv::coverage {
@@ -47,6 +48,13 @@ std::optional<int> classicLayerOf(const Layer& layer) {
     if (layer.altitude.highFt)
         return classicBandOf(*layer.altitude.highFt);
     return std::nullopt;
+}
+
+int bearingBucket(double bearing) {
+    if (!std::isfinite(bearing))
+        return 0;
+    const double k = std::fmod(std::floor(bearing + 0.5), 360.0);
+    return static_cast<int>(k < 0 ? k + 360 : k);
 }
 
 Colour colourFromKml(std::string_view aabbggrr) {

@@ -67,6 +67,11 @@ int classicBandOf(double altitudeFt);
 /// number, else the band of the lowest altitude it covers; none for a layer of no band.
 std::optional<int> classicLayerOf(const Layer& layer);
 
+/// The one-degree bucket (0 to 359) a bearing falls in, as the survey counts them: bucket k
+/// holds the bearings from k - 0.5 up to k + 0.5, 359.5 and above in bucket 0. A bearing that
+/// is not a finite number is in bucket 0.
+int bearingBucket(double bearing);
+
 /// KML's aabbggrr colour text ("ff0000ff" is opaque red). Throws std::invalid_argument on
 /// anything else.
 Colour colourFromKml(std::string_view aabbggrr);

@@ -15,7 +15,6 @@ namespace rangeconv::coverage {
 
 namespace {
 
-constexpr double kRingStepNm = 50;
 constexpr double kPlotRadius = 340;
 constexpr double kCentreX = 410;
 constexpr double kCentreY = 440;
@@ -26,6 +25,77 @@ constexpr double kMinWidth = 960;
 constexpr double kMinHeight = 820;
 // Legend text is measured by guess, no font being at hand: a generous average for 13 px.
 constexpr double kLegendCharWidth = 7.5;
+constexpr int kTitleX = 24;
+constexpr int kTitleFontPx = 20;
+
+// A diagram without points is drawn to this range; nearer than kLeastNm no scale is worth a
+// ring.
+constexpr double kNoDataNm = 50;
+constexpr double kLeastNm = 1;
+
+// The advance widths of ASCII 32 to 126 in thousandths of an em, each the larger of the first
+// two faces of kFont (Liberation Sans, DejaVu Sans); Arial and Helvetica share the first's.
+// clang-format off
+constexpr unsigned short kAsciiWidths[95] = {
+     318, 401, 460, 838, 637, 951, 780, 275, 391, 391, 500, 838, 318, 361, 318, 337, // space to /
+     637, 637, 637, 637, 637, 637, 637, 637, 637, 637, 337, 337, 838, 838, 838, 557, // 0 to ?
+    1016, 685, 687, 723, 771, 667, 611, 778, 752, 295, 500, 667, 558, 863, 749, 788, // @ to O
+     667, 788, 723, 667, 611, 732, 685, 989, 686, 667, 686, 391, 337, 391, 838, 557, // P to _
+     500, 613, 635, 550, 635, 616, 353, 635, 634, 278, 278, 580, 278, 975, 634, 612, // ` to o
+     635, 635, 412, 521, 393, 634, 592, 818, 592, 592, 525, 637, 337, 637, 838,      // p to ~
+};
+// clang-format on
+
+// The width a character takes in those faces, never less: the title's own characters beyond
+// ASCII as measured, any other a whole em, as wide as the widest letters of any script.
+double characterEms(char32_t c) {
+    if (c >= 32 && c <= 126)
+        return kAsciiWidths[c - 32] / 1000.0;
+    switch (c) {
+    case U'\u00B0': // °
+        return 0.5;
+    case U'\u00B7': // ·
+        return 0.318;
+    default:
+        return 1.0;
+    }
+}
+
+double textEms(const std::vector<TextCharacter>& text) {
+    double ems = 0;
+    for (const TextCharacter& c : text)
+        ems += characterEms(c.codePoint);
+    return ems;
+}
+
+std::string joined(const std::vector<TextCharacter>& text, std::size_t from, std::size_t to) {
+    std::string out;
+    for (std::size_t i = from; i < to; ++i)
+        out += text[i].bytes;
+    return out;
+}
+
+// The name, or as much of its start and end around an ellipsis as fits in `ems`; the end
+// holds what tells files apart as often as the start (a date, the extension).
+std::string fittedName(std::string_view name, double ems) {
+    const std::vector<TextCharacter> all = characters(name);
+    if (all.empty() || textEms(all) <= ems)
+        return std::string(name);
+    const char32_t kEllipsis = U'\u2026';
+    ems -= characterEms(kEllipsis);
+    // widths[i]: the first i characters.
+    std::vector<double> widths{0};
+    for (const TextCharacter& c : all)
+        widths.push_back(widths.back() + characterEms(c.codePoint));
+    const std::size_t n = all.size();
+    for (std::size_t keep = n - 1; keep > 0; --keep) {
+        const std::size_t head = (keep + 1) / 2;
+        const std::size_t tail = keep / 2;
+        if (widths[head] + (widths[n] - widths[n - tail]) <= ems)
+            return joined(all, 0, head) + "\xE2\x80\xA6" + joined(all, n - tail, n);
+    }
+    return "\xE2\x80\xA6";
+}
 
 // Dark as a radar scope: the classic layer colours, made for globe imagery, are bright yellow,
 // green and orange that a white page washes out.
@@ -49,6 +119,62 @@ std::string escaped(std::string_view text) {
 
 // No point on the ellipsoid lies farther from another than the antipode, 20004 km.
 constexpr double kAntipodeNm = 20004e3 / kMetresPerNauticalMile;
+
+// Ring steps are mantissa times ten to the exponent: kept apart, a label is written from
+// whole numbers, never from a sum that 0.2 + 0.2 + 0.2 makes 0.6000000000000001.
+struct RingStep {
+    int mantissa = 1; ///< 1, 2 or 5
+    int exponent = 0;
+
+    double nm() const {
+        double scale = 1;
+        for (int i = 0; i < std::abs(exponent); ++i)
+            scale *= 10;
+        return exponent < 0 ? mantissa / scale : mantissa * scale;
+    }
+    /// "0.6 NM", "150 NM".
+    std::string label(int ring) const {
+        std::string digits = std::to_string(ring * mantissa);
+        if (exponent >= 0)
+            return digits + std::string(static_cast<std::size_t>(exponent), '0') + " NM";
+        const std::size_t decimals = static_cast<std::size_t>(-exponent);
+        if (digits.size() <= decimals)
+            digits.insert(0, decimals + 1 - digits.size(), '0');
+        digits.insert(digits.size() - decimals, 1, '.');
+        while (digits.back() == '0')
+            digits.pop_back();
+        if (digits.back() == '.')
+            digits.pop_back();
+        return digits + " NM";
+    }
+};
+
+struct RingChoice {
+    RingStep step;
+    int rings = 0;
+};
+
+// Of the 1-2-5 steps that give four to seven rings reaching the farthest point with the outer
+// ring no farther than twice it, the one whose outer ring is nearest. Between 1 NM and the
+// antipode there always is one: the steps from a seventh to a half of the range span more
+// than 2.5 times.
+RingChoice ringsFor(double farthest) {
+    RingChoice best;
+    double bestOuter = 0;
+    for (int exponent = -1; exponent <= 4; ++exponent)
+        for (const int mantissa : {1, 2, 5}) {
+            const RingStep step{mantissa, exponent};
+            const int rings = std::max(4, static_cast<int>(std::ceil(farthest / step.nm())));
+            const double outer = rings * step.nm();
+            if (rings > 7 || outer > 2 * farthest)
+                continue;
+            if (best.rings == 0 || outer < bestOuter) {
+                best = {step, rings};
+                bestOuter = outer;
+            }
+        }
+    return best;
+}
 
 double farthestNm(const Outline& outline) {
     double farthest = 0;
@@ -131,12 +257,20 @@ std::string layerOutline(const Layer& layer, const Plot& plot) {
            "\" stroke-width=\"1.6\" stroke-linejoin=\"round\"/>";
 }
 
-} // namespace
-
-RangeDiagramFrame rangeDiagramFrame(const Outline& outline) {
+struct Layout {
     RangeDiagramFrame frame;
-    frame.outerRingNm =
-        std::max(kRingStepNm, std::ceil(farthestNm(outline) / kRingStepNm) * kRingStepNm);
+    RingStep step;
+};
+
+Layout layoutOf(const Outline& outline) {
+    Layout layout;
+    RangeDiagramFrame& frame = layout.frame;
+    const double farthest = farthestNm(outline);
+    const RingChoice choice = ringsFor(farthest > 0 ? std::max(kLeastNm, farthest) : kNoDataNm);
+    layout.step = choice.step;
+    frame.ringStepNm = choice.step.nm();
+    frame.rings = choice.rings;
+    frame.outerRingNm = choice.rings * frame.ringStepNm;
     std::size_t longestName = 0;
     for (const Layer& layer : outline.layers)
         longestName = std::max(longestName, displayWidth(layer.name));
@@ -146,20 +280,32 @@ RangeDiagramFrame rangeDiagramFrame(const Outline& outline) {
     frame.centreX = kCentreX;
     frame.centreY = kCentreY;
     frame.radius = kPlotRadius;
-    return frame;
+    return layout;
+}
+
+} // namespace
+
+RangeDiagramFrame rangeDiagramFrame(const Outline& outline) {
+    return layoutOf(outline).frame;
 }
 
 void writeRangeDiagram(const Outline& outline, std::string_view inputName,
                        std::string_view dateText, const LineSink& out) {
-    const Plot plot{rangeDiagramFrame(outline)};
+    const Layout layout = layoutOf(outline);
+    const Plot plot{layout.frame};
     const RangeDiagramFrame& f = plot.frame;
     std::vector<std::string> lines;
     const auto add = [&lines](std::string line) { lines.push_back(std::move(line)); };
 
-    const std::string title =
-        escaped("Reception range \xC2\xB7 " + degrees(outline.station.lat, 'N', 'S', 4) + " " +
-                degrees(std::remainder(outline.station.lon, 360.0), 'E', 'W', 4) + " \xC2\xB7 " +
-                std::string(inputName) + " \xC2\xB7 " + std::string(dateText));
+    const std::string before =
+        "Reception range \xC2\xB7 " + degrees(outline.station.lat, 'N', 'S', 4) + " " +
+        degrees(std::remainder(outline.station.lon, 360.0), 'E', 'W', 4) + " \xC2\xB7 ";
+    const std::string after = " \xC2\xB7 " + std::string(dateText);
+    // The date stays whole; the name gives way, to a margin as wide as the one on the left.
+    const double nameEms = (f.width - 2.0 * kTitleX) / kTitleFontPx - textEms(characters(before)) -
+                           textEms(characters(after));
+    const std::string title = escaped(before + std::string(inputName) + after);
+    const std::string shownTitle = escaped(before + fittedName(inputName, nameEms) + after);
 
     add(R"(<?xml version="1.0" encoding="UTF-8"?>)");
     add(R"(<svg xmlns="http://www.w3.org/2000/svg" version="1.1" width=")" + px(f.width) +
@@ -168,14 +314,15 @@ void writeRangeDiagram(const Outline& outline, std::string_view inputName,
     add("<title>" + title + "</title>");
     add("<rect width=\"" + px(f.width) + "\" height=\"" + px(f.height) + "\" fill=\"" +
         std::string(kBackground) + "\"/>");
-    add("<text x=\"24\" y=\"40\" font-size=\"20\" fill=\"" + std::string(kText) + "\">" + title +
+    add("<text x=\"" + std::to_string(kTitleX) + "\" y=\"40\" font-size=\"" +
+        std::to_string(kTitleFontPx) + "\" fill=\"" + std::string(kText) + "\">" + shownTitle +
         "</text>");
 
-    const int rings = static_cast<int>(std::lround(f.outerRingNm / kRingStepNm));
+    const int rings = f.rings;
     add("<g fill=\"none\" stroke=\"" + std::string(kGrid) + "\" stroke-width=\"1\">");
     for (int ring = 1; ring <= rings; ++ring)
         add("<circle cx=\"" + px(f.centreX) + "\" cy=\"" + px(f.centreY) + "\" r=\"" +
-            px(plot.scaled(ring * kRingStepNm)) + "\"/>");
+            px(plot.scaled(ring * f.ringStepNm)) + "\"/>");
     for (int bearing = 0; bearing < 360; bearing += 30)
         add("<line x1=\"" + px(f.centreX) + "\" y1=\"" + px(f.centreY) + "\" x2=\"" +
             px(plot.x(bearing, f.outerRingNm)) + "\" y2=\"" + px(plot.y(bearing, f.outerRingNm)) +
@@ -207,8 +354,8 @@ void writeRangeDiagram(const Outline& outline, std::string_view inputName,
     for (int ring = labelEvery; ring <= rings; ring += labelEvery) {
         // Just inside the ring, beside the north spoke: clear of the spoke's "N" label.
         const std::string at = "x=\"" + px(f.centreX + 4) + "\" y=\"" +
-                               px(f.centreY - plot.scaled(ring * kRingStepNm) + 13) + "\"";
-        const std::string text = std::to_string(ring * static_cast<int>(kRingStepNm)) + " NM";
+                               px(f.centreY - plot.scaled(ring * f.ringStepNm) + 13) + "\"";
+        const std::string text = layout.step.label(ring);
         add("<text " + at + " fill=\"" + std::string(kBackground) + "\" stroke=\"" +
             std::string(kBackground) +
             "\" stroke-width=\"2.5\" stroke-linejoin=\"round\" opacity=\"0.6\">" + text +

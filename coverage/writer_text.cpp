@@ -172,4 +172,12 @@ std::size_t displayWidth(std::string_view utf8) {
     return width;
 }
 
+std::vector<TextCharacter> characters(std::string_view utf8) {
+    std::vector<TextCharacter> all;
+    forEachCodePoint(utf8, [&](char32_t cp, std::string_view bytes) {
+        all.push_back({cp, bytes});
+    });
+    return all;
+}
+
 } // namespace rangeconv::coverage

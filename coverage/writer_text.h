@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The text pieces the writers share: numbers without a locale, and UTF-8 made safe for JSON
 // strings and XML. Each appends to `out`.
@@ -28,5 +29,15 @@ void appendPrintable(std::string& out, std::string_view utf8);
 
 /// How many characters a UTF-8 text shows, counting each code point once.
 std::size_t displayWidth(std::string_view utf8);
+
+/// One character of a UTF-8 text: its code point and its bytes.
+struct TextCharacter {
+    char32_t codePoint;
+    std::string_view bytes;
+};
+
+/// The text's characters in order; a byte that starts no well-formed sequence is U+FFFD, with
+/// U+FFFD's bytes.
+std::vector<TextCharacter> characters(std::string_view utf8);
 
 } // namespace rangeconv::coverage

@@ -7,6 +7,8 @@
 #include "conversion/range_conversion.h"
 #include "conversion/range_outline.h"
 #include "coverage/format_error.h"
+#include "coverage/geojson_outline.h"
+#include "coverage/geojson_writer.h"
 #include "coverage/heywhatsthat_outline.h"
 #include "coverage/json_outline.h"
 #include "coverage/readsb_outline.h"
@@ -292,6 +294,33 @@ OutlineOutcome runVrsCase(std::string_view bytes) {
 OutlineOutcome runHeywhatsthatCase(std::string_view bytes) {
     return readOutline(
         bytes, [](std::string_view json) { return coverage::readHeywhatsthatOutline(json); });
+}
+
+OutlineOutcome runGeoJsonCase(std::string_view bytes) {
+    const auto read = [](std::string_view json) {
+        return coverage::readGeoJsonOutline(json, [] { return kFuzzStation; });
+    };
+    OutlineOutcome outcome = readOutline(bytes, read);
+    if (!outcome.outline)
+        return outcome;
+    std::string again;
+    coverage::writeGeoJson(*outcome.outline, "EDDF", [&again](std::string_view line) {
+        again += line;
+        again += "\r\n";
+    });
+    const coverage::Outline back = read(again);
+    const std::vector<coverage::Layer>& before = outcome.outline->layers;
+    require(back.layers.size() == before.size(), "written again, it reads back other layers");
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const coverage::Layer& a = before[i];
+        const coverage::Layer& b = back.layers[i];
+        require(a.name == b.name && a.classic == b.classic &&
+                    a.altitude.lowFt == b.altitude.lowFt &&
+                    a.altitude.highFt == b.altitude.highFt && a.colour == b.colour,
+                "written again, a layer reads back otherwise");
+        require(b.points.size() <= a.points.size(), "written again, a layer gains points");
+    }
+    return outcome;
 }
 
 } // namespace rangeconv::fuzzing

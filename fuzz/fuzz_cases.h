@@ -74,5 +74,9 @@ struct OutlineOutcome {
 OutlineOutcome runReadsbCase(std::string_view bytes);
 OutlineOutcome runVrsCase(std::string_view bytes);
 OutlineOutcome runHeywhatsthatCase(std::string_view bytes);
+/// The GeoJSON reader likewise, the fixed station where the file names none; an outline it
+/// reads, written again as GeoJSON, must read back with the same layers (names, numbers,
+/// bands, colours) and no more points.
+OutlineOutcome runGeoJsonCase(std::string_view bytes);
 
 } // namespace rangeconv::fuzzing

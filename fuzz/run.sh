@@ -32,11 +32,12 @@ BIN="$OUT/build/fuzz"
 # layer). The layered fuzzer's first byte picks the layers, so the fixtures get one in front:
 # all layers and home.
 CORPUS="$OUT/corpus"
-mkdir -p "$CORPUS"/{range,layered,section_file,object_text,readsb,vrs,heywhatsthat,sbs}
+mkdir -p "$CORPUS"/{range,layered,section_file,object_text,readsb,vrs,heywhatsthat,geojson,sbs}
 cp "$ROOT"/tests/data/*.dat "$ROOT"/tests/data/*.bin "$CORPUS/range/"
 for target in readsb vrs heywhatsthat; do
     cp "$ROOT"/tests/data/"$target"_*.json "$CORPUS/$target/"
 done
+cp "$ROOT"/tests/data/*.geojson.golden "$CORPUS/geojson/"
 for file in "$ROOT"/tests/data/*.out; do
     { printf '\x3f'; cat "$file"; } >"$CORPUS/layered/$(basename "$file")"
 done
@@ -48,7 +49,7 @@ for file in "$ROOT"/tests/data/survey/*.sbs "$ROOT"/tests/data/survey_variants/*
 done
 "$BIN/make_seeds" "$CORPUS"
 # Inputs that once failed stay seeds, so each run starts from them.
-for target in range layered section_file object_text readsb vrs heywhatsthat sbs; do
+for target in range layered section_file object_text readsb vrs heywhatsthat geojson sbs; do
     if [ -d "$ROOT/tests/data/fuzz/$target" ]; then
         cp "$ROOT/tests/data/fuzz/$target"/* "$CORPUS/$target/"
     fi
@@ -58,7 +59,7 @@ done
 # settings files stay a few kilobytes, and a larger one can inflate a thousandfold; a JSON
 # outline of 360 points has a few kilobytes; SBS lines have a hundred bytes each.
 TARGETS=("range 4096" "layered 20000" "section_file 8192" "object_text 8192" "readsb 16384"
-    "vrs 16384" "heywhatsthat 16384" "sbs 8192")
+    "vrs 16384" "heywhatsthat 16384" "geojson 16384" "sbs 8192")
 
 # Leaves its result in OUT/TARGET.status: 0 when the fuzzer found nothing.
 run_one() {

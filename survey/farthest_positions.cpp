@@ -16,10 +16,7 @@ std::size_t index(int i) {
 } // namespace
 
 int bucketOf(double bearing) {
-    if (!std::isfinite(bearing))
-        return 0;
-    const double k = std::fmod(std::floor(bearing + 0.5), 360.0);
-    return static_cast<int>(k < 0 ? k + 360 : k);
+    return coverage::bearingBucket(bearing);
 }
 
 bool beats(const FarthestPosition& a, const FarthestPosition& b) {

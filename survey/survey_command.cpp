@@ -82,13 +82,14 @@ class ProgressLine {
     std::chrono::steady_clock::time_point last_;
 };
 
-// How the range diagram's title and a KML to standard output name the survey.
-std::string sourceName(const SurveyJob& job) {
+// How a KML to standard output names the survey, and, each log by its last name, the range
+// diagram's title.
+std::string sourceName(const SurveyJob& job, std::string (*nameOf)(const std::string&)) {
     if (job.live)
         return liveInputName(*job.live);
     if (job.inputs.empty())
         return "survey";
-    std::string name = displayName(job.inputs.front());
+    std::string name = nameOf(job.inputs.front());
     if (job.inputs.size() > 1)
         name += " and " + std::to_string(job.inputs.size() - 1) + " more";
     return name;
@@ -118,8 +119,10 @@ DocumentOptions documentOptions(const SurveyJob& job) {
     options.airport = job.airport;
     options.includeHome = job.includeHome;
     // Named as the layers command names the KML of the outline in that file.
-    options.kmlName = job.outputPath ? kmlNameForOutFile(*job.outputPath) : sourceName(job);
-    options.diagramName = sourceName(job);
+    options.kmlName =
+        job.outputPath ? kmlNameForOutFile(*job.outputPath) : sourceName(job, displayName);
+    options.diagramName = sourceName(job, inputTitleName);
+    options.statsJson = job.statsJson;
     return options;
 }
 

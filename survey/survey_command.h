@@ -41,6 +41,7 @@ struct SurveyJob {
     Clock clock = readSystemClock;         ///< the range diagram's date
     std::optional<std::string> outputPath; ///< names the KML; the writing is publish's
     bool quiet = false;                    ///< no progress line, no summary
+    bool statsJson = false;                ///< --as stats as JSON
 };
 
 /// Gets each finished document, its bytes as they go to the file, and replaces the output

@@ -238,6 +238,8 @@ std::string surveyDocument(const SurveyResult& result, coverage::Station station
         coverage::writeGeoJson(model, options.airport, sink);
     else if (options.kind == SurveyDocument::Svg)
         coverage::writeRangeDiagram(model, options.diagramName, options.dateText, sink);
+    else if (options.statsJson)
+        coverage::writeStatsJson(model, sink);
     else
         coverage::writeStatsTable(model, sink);
     return text;

@@ -63,6 +63,7 @@ struct DocumentOptions {
     std::string kmlName;     ///< the KML's document name, UTF-8
     std::string diagramName; ///< the input the range diagram's title names, UTF-8
     std::string dateText;    ///< the range diagram's date, "YYYY-MM-DD HH:MM"
+    bool statsJson = false;  ///< the statistics as JSON rather than a table
 };
 
 /// The document's bytes as they go to the file, every line ending in CR LF: the outline and

@@ -85,6 +85,10 @@ TEST_F(AnyOutline, KindByContentWhateverTheName) {
         {"Virtual Radar Server", "PolarPlot.json", fixture("vrs_polar_plot.json"), InputKind::Vrs},
         {"heywhatsthat", "upintheair.json", fixture("heywhatsthat_upintheair.json"),
          InputKind::Heywhatsthat},
+        {"GeoJSON of geojson", "coverage.geojson", fixture("vrs_polar_plot.geojson.golden"),
+         InputKind::GeoJson},
+        {"GeoJSON named .out", "coverage.out", fixture("heywhatsthat_upintheair.geojson.golden"),
+         InputKind::GeoJson},
         {"JSON of another kind", "aircraft.json", R"({"now":1,"aircraft":[]})",
          InputKind::UnknownJson},
         {"an empty object", "x.json", "{ }", InputKind::UnknownJson},
@@ -109,6 +113,7 @@ TEST_F(AnyOutline, ReadsEachKind) {
         {"readsb", fixture("readsb_outline.json"), 5, 8},
         {"Virtual Radar Server", fixture("vrs_polar_plot.json"), 5, 4},
         {"heywhatsthat", fixture("heywhatsthat_upintheair.json"), 3, 2},
+        {"GeoJSON", fixture("vrs_polar_plot.geojson.golden"), 5, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,6 +179,23 @@ TEST_F(AnyOutline, TheStation) {
          kStation,
          nullptr,
          {48.5, 135.0}},
+        {"GeoJSON names its own",
+         fixture("heywhatsthat_upintheair.geojson.golden"),
+         std::nullopt,
+         nullptr,
+         {48.5, 135.0}},
+        {"and its own wins too",
+         fixture("heywhatsthat_upintheair.geojson.golden"),
+         kStation,
+         nullptr,
+         {48.5, 135.0}},
+        {"GeoJSON without a station Point",
+         R"({"type":"FeatureCollection","features":[]})",
+         std::nullopt,
+         "a GeoJSON outline needs the station: give --lat and --lon",
+         {}},
+        {"which takes the given one", R"({"type":"FeatureCollection","features":[]})", kStation,
+         nullptr, kStation},
         {"given and used", "60\r\n", kStation, nullptr, kStation},
     };
     for (const Case& c : cases) {
@@ -208,8 +230,9 @@ TEST_F(AnyOutline, ErrorsOfEachKindComeThrough) {
         return std::string("no FormatError");
     };
     EXPECT_EQ(formatError(R"({"aircraft":[]})"),
-              "no actualRange, points, slices or rings at the top: not an outline of readsb, "
-              "Virtual Radar Server or heywhatsthat");
+              "no actualRange, points, slices or rings at the top, nor a GeoJSON "
+              "FeatureCollection: not an outline of readsb, Virtual Radar Server, heywhatsthat "
+              "or rangeconv geojson");
     EXPECT_EQ(formatError(R"({"aircraft":[1,}])"),
               "the JSON text is not valid at line 1, column 16");
     EXPECT_EQ(formatError(R"({"slices":[{"lowAlt":1}]})"), "slices[0].highAlt is missing");

@@ -227,6 +227,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"layers", "cli_layers.out", "--layers", "29,25,29"},
                                  "cli_layers.kml.golden",
                                  kLayerChecks},
+                      GoldenCase{"layers_writes_a_western_longitude_as_a_number",
+                                 {"layers", "layered_west.out"},
+                                 "layered_west.kml.golden",
+                                 ""},
                       GoldenCase{"layers_empty_list_is_none",
                                  {"layers", "cli_layers.out", "--layers", "", "--no-home",
                                   "--airport", "XYZ"},
@@ -267,10 +271,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "135.06449582576704"},
                    "cli_layers.stats.golden",
                    kLayerChecks},
+        GoldenCase{"stats_of_a_layered_file_west_of_greenwich",
+                   {"stats", "layered_west.out", "--lat", "44.427", "--lon", "-79.426"},
+                   "layered_west.stats.golden",
+                   ""},
         GoldenCase{"stats_json_of_a_readsb_outline",
                    {"stats", "readsb_outline.json", "--lat", "50.0", "--lon", "8.5", "--json"},
                    "readsb_outline.stats.json.golden",
                    ""},
+        GoldenCase{
+            "stats_counts_the_bearings_not_the_points",
+            {"stats", "readsb_outline_shared_bearings.json", "--lat", "50.0", "--lon", "8.5"},
+            "readsb_outline_shared_bearings.stats.golden",
+            ""},
         GoldenCase{"geojson_of_a_vrs_polar_plot",
                    {"geojson", "vrs_polar_plot.json", "--lat", "51.47", "--lon", "-0.45"},
                    "vrs_polar_plot.geojson.golden",
@@ -289,6 +302,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "heywhatsthat_upintheair.geojson.golden",
                    ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The range diagram's title names the input by its last name, however it is reached.
+TEST_F(CliTest, SvgTitleNamesTheInputByItsLastName) {
+    const std::string golden = readFile(kData / "cli_range.svg.golden");
+    for (const std::string& path :
+         {(kData / "cli_range.dat").string(), (kData / "." / "cli_range.dat").string()}) {
+        SCOPED_TRACE(path);
+        const Result r = run({"svg", path, "--lat", "48.5", "--lon", "135.0", "--time", kFixedTime},
+                             settingsIn(work_));
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, golden);
+    }
+}
 
 // --no-home removes the home lines and nothing else.
 
@@ -1405,8 +1432,14 @@ TEST_F(CliTest, MapsOfEveryInputKindShowTheSameLayers) {
             SCOPED_TRACE(c.layers[i]);
             const Json& geometry = features[i].at("geometry");
             EXPECT_EQ(features[i].at("properties").at("bearings_with_data"), c.bearings[i]);
-            if (c.bearings[i] < 3) {
+            if (c.bearings[i] == 0) {
                 EXPECT_TRUE(geometry.is_null()) << geometry;
+                continue;
+            }
+            // Points that enclose nothing are there as points.
+            if (c.bearings[i] < 3) {
+                ASSERT_EQ(geometry.at("type"), "MultiPoint");
+                EXPECT_EQ(geometry.at("coordinates").size(), c.bearings[i]);
                 continue;
             }
             // One ring through every point, closed, counter-clockwise as RFC 7946 asks.
@@ -1426,6 +1459,94 @@ TEST_F(CliTest, MapsOfEveryInputKindShowTheSameLayers) {
         EXPECT_EQ(svg.err, c.err);
         EXPECT_TRUE(svg.out.ends_with("</svg>\r\n")) << svg.out;
         EXPECT_EQ(legendOf(svg.out), shown);
+    }
+}
+
+// What geojson writes, the maps read back as the outline it was written of: the same numbers,
+// the same document again, the same diagram but for the name in its title, the same layers
+// for --layers; the station is the file's own.
+TEST_F(CliTest, GeoJsonReadsBackAsTheOutlineItWasWrittenOf) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> input; // the file, then the station
+        std::string err = "";           // the data checks of the original
+        // The points are the positions, to the bit; a range file's are its bearings and
+        // distances, which the geodesic reaches to the last bits only.
+        bool exact = true;
+        // The layered KML is made of the model, as for the GeoJSON; the classic files' echoes
+        // their text.
+        bool sameKml = false;
+    };
+    const Case cases[] = {
+        {"layered_outline",
+         {"cli_layers.out", "--lat", "48.49279513007906", "--lon", "135.06449582576704"},
+         kLayerChecks},
+        {"layered_west_of_greenwich", {"layered_west.out", "--lat", "44.427", "--lon", "-79.426"}},
+        {"readsb",
+         {"readsb_outline_shared_bearings.json", "--lat", "50.0", "--lon", "8.5"},
+         "",
+         true,
+         true},
+        {"vrs", {"vrs_polar_plot.json", "--lat", "51.47", "--lon", "-0.45"}, "", true, true},
+        {"heywhatsthat", {"heywhatsthat_upintheair.json"}, "", true, true},
+        // Placed on the ellipsoid, a range file's positions are at its bearings and distances.
+        {"range_file_geodesic",
+         {"cli_range.dat", "--lat", "48.5", "--lon", "135.0", "--projection", "geodesic"},
+         "",
+         false},
+    };
+    const std::string map = (work_ / "map.geojson").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto original = [&](std::vector<std::string> args) {
+            args.insert(args.begin() + 1, c.input.begin(), c.input.end());
+            const Result r = run(args);
+            EXPECT_EQ(r.exitCode, 0);
+            EXPECT_EQ(r.err, c.err);
+            return r.out;
+        };
+        const auto readBack = [&](std::vector<std::string> args) {
+            args.insert(args.begin() + 1, map);
+            const Result r = run(args);
+            EXPECT_EQ(r.exitCode, 0);
+            EXPECT_EQ(r.err, "");
+            return r.out;
+        };
+        const std::string written = original({"geojson"});
+        writeBytes(map, written);
+
+        EXPECT_EQ(readBack({"stats"}), original({"stats"}));
+        if (c.exact) {
+            EXPECT_EQ(readBack({"geojson"}), written);
+            EXPECT_EQ(readBack({"stats", "--json"}), original({"stats", "--json"}));
+        }
+        // The titles name the files.
+        const auto untitled = [](const std::string& svg) {
+            std::string kept;
+            for (const std::string& line : linesOf(svg))
+                if (line.find("<title>") == std::string::npos &&
+                    line.find(R"(font-size="20")") == std::string::npos)
+                    kept += line;
+            return kept;
+        };
+        const std::string svg = readBack({"svg", "--time", kFixedTime});
+        EXPECT_NE(svg.find(" map.geojson "), std::string::npos);
+        EXPECT_EQ(untitled(svg), untitled(original({"svg", "--time", kFixedTime})));
+        for (const char* layers : {"25", "26,29", "27,28"})
+            EXPECT_EQ(readBack({"stats", "--layers", layers}),
+                      original({"stats", "--layers", layers}))
+                << layers;
+        if (c.sameKml) {
+            // Seen from the same home: the typed one, or the file's own.
+            std::vector<std::string> kml = {"layers", map, "--layers", "25,26,28"};
+            kml.insert(kml.end(), c.input.begin() + 1, c.input.end());
+            const Result r = run(kml);
+            EXPECT_EQ(r.exitCode, 0);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.out, replacedOnce(original({"layers", "--layers", "25,26,28"}),
+                                          "<name>OUT Diagram - " + c.input.front(),
+                                          "<name>OUT Diagram - " + map));
+        }
     }
 }
 
@@ -1501,8 +1622,19 @@ TEST_F(CliTest, BrokenOutlineFailsWithoutADocument) {
          R"({"lat":48.5,"lon":135.0,"rings":[{"alt":"3048","points":[[49.4]]}]})",
          "rings[0].points[0] is not [lat, lon]"},
         {"json_of_no_known_kind", "geojson", R"({"aircraft":[]})",
-         "no actualRange, points, slices or rings at the top: not an outline of readsb, Virtual "
-         "Radar Server or heywhatsthat"},
+         "no actualRange, points, slices or rings at the top, nor a GeoJSON FeatureCollection: "
+         "not an outline of readsb, Virtual Radar Server, heywhatsthat or rangeconv geojson"},
+        {"a_geojson_feature_alone", "stats",
+         R"({"type":"Feature","properties":{},"geometry":null})",
+         "no actualRange, points, slices or rings at the top, nor a GeoJSON FeatureCollection: "
+         "not an outline of readsb, Virtual Radar Server, heywhatsthat or rangeconv geojson"},
+        {"geojson_layer_of_a_line", "svg",
+         R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"name":"x"},)"
+         R"("geometry":{"type":"LineString","coordinates":[[8,50],[9,50]]}}]})",
+         "features[0].geometry.type is \"LineString\", not a Polygon, MultiPolygon or MultiPoint "
+         "of a layer"},
+        {"geojson_cut_short", "geojson", R"({"type":"FeatureCollection","features":[{"ty)",
+         "the JSON text is cut short"},
         {"json_of_no_known_kind_cut_short", "stats", R"({"aircraft":[)",
          "the JSON text is cut short"},
     };

@@ -88,6 +88,37 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"NoPoints", {}, std::nullopt, std::nullopt, std::nullopt}),
     [](const auto& info) { return info.param.name; });
 
+// One a one-degree bucket, k - 0.5 up to k + 0.5, as the survey counts them: points are not
+// bearings.
+TEST(CoverageStats, BearingsWithDataAreDistinctBuckets) {
+    std::vector<double> quarterPast;
+    for (int k = 0; k < 360; ++k)
+        quarterPast.push_back(k + 0.25);
+    struct Case {
+        const char* name;
+        std::vector<double> bearings;
+        std::size_t buckets;
+    };
+    const Case cases[] = {
+        {"none", {}, 0},
+        {"one a bucket", {0, 1, 2, 359}, 4},
+        {"two in one bucket", {10.1, 10.4, 11}, 2},
+        {"either side of north is bucket 0", {359.5, 359.9, 0, 0.49}, 1},
+        {"a half starts the next bucket", {0.49, 0.5, 1.49, 1.5}, 3},
+        {"just below a half stays", {44.499999, 43.5}, 1},
+        {"every bearing", quarterPast, 360},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<double, double>> points;
+        for (const double bearing : c.bearings)
+            points.push_back({bearing, 100});
+        const Layer layer = layerOf({48.5, 135}, points);
+        EXPECT_EQ(bearingsWithData(layer), c.buckets);
+        EXPECT_EQ(layerStats(layer).bearingsWithData, c.buckets);
+    }
+}
+
 struct CircleCase {
     std::string name;
     Station station;

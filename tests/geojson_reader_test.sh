@@ -24,7 +24,7 @@ features() {
         /^  layer \(Integer\) = / { layer = $NF }
         /^  name \(String\) = / { sub(/^  name \(String\) = /, ""); name = $0 }
         /^  bearings_with_data \(Integer\) = / { bearings = $NF }
-        /^  (POLYGON|MULTIPOLYGON|POINT)/ { geometry = substr($0, 3); sub(/ +$/, "", geometry) }
+        /^  (POLYGON|MULTIPOLYGON|POINT|MULTIPOINT)/ { geometry = substr($0, 3); sub(/ +$/, "", geometry) }
         END { flush() }'
 }
 expect_features() {
@@ -36,23 +36,26 @@ expected
 $expected"
 }
 
-# The bundled outline: all five layers, the lowest without data on 21 bearings.
+# The bundled outline: all five layers, the lowest without data on 21 of its records. Seen
+# from the station by the geodesic, a few records share a one-degree bearing with their
+# neighbour, so the bearings with data are fewer than the polygons' points.
 "$rangeconv" geojson "$root/samples/coverage.out" --lat 48.49279513007906 \
     --lon 135.06449582576704 --airport UHHH -o "$work/coverage.geojson"
-expect_features "$work/coverage.geojson" "25|GND to 9999 ft|339|POLYGON : 340 points
-26|10000 to 19999 ft|360|POLYGON : 361 points
-27|20000 to 29999 ft|360|POLYGON : 361 points
-28|above 30000 ft|360|POLYGON : 361 points
-29|all data|360|POLYGON : 361 points
+expect_features "$work/coverage.geojson" "25|GND to 9999 ft|337|POLYGON : 340 points
+26|10000 to 19999 ft|356|POLYGON : 361 points
+27|20000 to 29999 ft|355|POLYGON : 361 points
+28|above 30000 ft|355|POLYGON : 361 points
+29|all data|355|POLYGON : 361 points
 |UHHH||POINT :"
 grep -q '^Feature Count: 6$' <<<"$(ogrinfo -ro -al -so "$work/coverage.geojson")" ||
     fail "coverage.geojson: not 6 features"
 
-# Layers of fewer than three points are features without geometry; GDAL takes them as such.
+# A layer without points is a feature without geometry, one of two points their MultiPoint;
+# GDAL takes them as such.
 "$rangeconv" geojson "$root/tests/data/cli_layers.out" --lat 48.49279513007906 \
     --lon 135.06449582576704 -o "$work/short.geojson" 2>/dev/null
 expect_features "$work/short.geojson" "25|GND to 9999 ft|0|
-29|all data|2|
+29|all data|2|MULTIPOINT : 2 geometries:
 |UHHH1||POINT :"
 
 echo "PASS"

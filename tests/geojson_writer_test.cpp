@@ -74,6 +74,10 @@ TEST(GeoJsonWriter, OneFeatureALayerThenTheStation) {
         EXPECT_EQ(properties["layer"], expected[i].layer);
         EXPECT_EQ(properties["name"], expected[i].name);
         EXPECT_EQ(properties["bearings_with_data"], layer.points.size());
+        EXPECT_EQ(properties["low_ft"],
+                  layer.altitude.lowFt ? json(*layer.altitude.lowFt) : json());
+        EXPECT_EQ(properties["high_ft"],
+                  layer.altitude.highFt ? json(*layer.altitude.highFt) : json());
         double farthest = 0;
         for (const OutlinePoint& p : layer.points)
             farthest = std::max(farthest, p.distanceNm);
@@ -158,27 +162,40 @@ TEST(GeoJsonWriter, OutlineAcrossTheAntimeridianBecomesTwoPolygons) {
     }
 }
 
-TEST(GeoJsonWriter, LayerOfFewerThanThreePointsHasNoGeometry) {
+// Points that enclose no area are a MultiPoint, each position the point's own numbers; a
+// layer without points has no geometry.
+TEST(GeoJsonWriter, LayerThatEnclosesNothingIsItsPoints) {
     struct Case {
         std::string name;
-        int points;
+        std::vector<std::pair<double, double>> positions; ///< lat, lon
         json maxRange;
     };
-    for (const Case& c : {Case{"none", 0, nullptr}, Case{"one", 1, 120.5}, Case{"two", 2, 121.5}}) {
+    const std::vector<Case> cases = {
+        {"none", {}, nullptr},
+        {"one", {{50.1, 8.7}}, 6.0},
+        {"two", {{50.1, 8.7}, {49.9, 8.7}}, 6.0},
+        {"three on one meridian", {{50.2, 8.7}, {50.1, 8.7}, {49.9, 8.7}}, 12.0},
+        {"west, past the antimeridian's half turn", {{50.1, -179.9}, {50.2, -179.9}}, 12.0},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Outline outline;
-        outline.station = {48.5, 135};
-        outline.layers.push_back(layerAround(outline.station, classicLayers()[2],
-                                             [&](int bearing) -> std::optional<double> {
-                                                 if (bearing >= c.points)
-                                                     return std::nullopt;
-                                                 return 120.5 + bearing;
-                                             }));
+        outline.station = {50, 8.7};
+        Layer layer = classicLayers()[2];
+        for (const auto& [lat, lon] : c.positions)
+            layer.points.push_back({lat, lon, 0, std::round(std::fabs(lat - 50) * 60), {}});
+        outline.layers.push_back(layer);
         const json feature = geoJson(outline)["features"][0];
-        EXPECT_TRUE(feature.contains("geometry"));
-        EXPECT_TRUE(feature["geometry"].is_null());
-        EXPECT_EQ(feature["properties"]["bearings_with_data"], c.points);
+        ASSERT_TRUE(feature.contains("geometry"));
         EXPECT_EQ(feature["properties"]["max_range_nm"], c.maxRange);
+        if (c.positions.empty()) {
+            EXPECT_TRUE(feature["geometry"].is_null());
+            continue;
+        }
+        json expected = json::array();
+        for (const auto& [lat, lon] : c.positions)
+            expected.push_back({lon, lat});
+        EXPECT_EQ(feature["geometry"], json({{"type", "MultiPoint"}, {"coordinates", expected}}));
     }
 }
 
@@ -287,7 +304,7 @@ TEST(GeoJsonWriter, GdalReadsEveryDocumentBack) {
           {"POLYGON", 361},
           {"POINT", 1}}},
         {"antimeridian", circle({60, 179.5}, 200), {{"MULTIPOLYGON", 366}, {"POINT", 1}}},
-        {"too_few_points", sparse, {{"", 0}, {"POINT", 1}}},
+        {"too_few_points", sparse, {{"MULTIPOINT", 2}, {"POINT", 1}}},
     };
     const ScratchDir dir("geojson_gdal");
     for (const Case& c : cases) {

@@ -1,4 +1,5 @@
 #include "coverage/format_error.h"
+#include "coverage/geojson_outline.h"
 #include "coverage/heywhatsthat_outline.h"
 #include "coverage/json_outline.h"
 #include "coverage/readsb_outline.h"
@@ -76,6 +77,24 @@ TEST(JsonOutline, KindByTheFirstTellingKey) {
         {"deep but within the bound, then the key", "{\"x\":" + nested(63) + ",\"points\":[]}",
          JsonOutlineKind::Readsb},
         {"not JSON", "223\r\n224\r\n", JsonOutlineKind::Unknown},
+        {"GeoJSON as geojson writes it", R"({"type":"FeatureCollection","features":[]})",
+         JsonOutlineKind::GeoJson},
+        {"GeoJSON, its type last",
+         R"({"features":[{"type":"Feature"}],"type":"FeatureCollection"})",
+         JsonOutlineKind::GeoJson},
+        {"GeoJSON cut short after its type", R"({"type":"FeatureCollection","feat)",
+         JsonOutlineKind::GeoJson},
+        {"a GeoJSON feature alone", R"({"type":"Feature","geometry":null})",
+         JsonOutlineKind::Unknown},
+        {"a collection's type deeper down", R"({"x":{"type":"FeatureCollection"}})",
+         JsonOutlineKind::Unknown},
+        {"the text as another key's value", R"({"type":1,"name":"FeatureCollection"})",
+         JsonOutlineKind::Unknown},
+        {"the text as a key", R"({"FeatureCollection":"type"})", JsonOutlineKind::Unknown},
+        {"a readsb key before the type", R"({"points":[],"type":"FeatureCollection"})",
+         JsonOutlineKind::Readsb},
+        {"the type before a heywhatsthat key", R"({"type":"FeatureCollection","rings":[]})",
+         JsonOutlineKind::GeoJson},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,6 +147,8 @@ TEST(JsonOutline, DamagedTextGivesTheSameErrorInEveryReader) {
         {"readsb", [](const std::string& json) { readReadsbOutline(json, kStation); }},
         {"Virtual Radar Server", [](const std::string& json) { readVrsOutline(json, kStation); }},
         {"heywhatsthat", [](const std::string& json) { readHeywhatsthatOutline(json); }},
+        {"GeoJSON",
+         [](const std::string& json) { readGeoJsonOutline(json, [] { return kStation; }); }},
     };
     for (const Case& c : cases) {
         for (const auto& [reader, read] : readers) {
@@ -160,8 +181,8 @@ TEST(JsonOutline, UnknownJsonSaysWhatIsWrong) {
     };
     const Case cases[] = {
         {"valid, of no known kind", R"({"aircraft":[]})",
-         "no actualRange, points, slices or rings at the top: not an outline of readsb, "
-         "Virtual Radar Server or heywhatsthat"},
+         "no actualRange, points, slices or rings at the top, nor a GeoJSON FeatureCollection: "
+         "not an outline of readsb, Virtual Radar Server, heywhatsthat or rangeconv geojson"},
         {"broken before any key", R"({"aircraft":[1,}])",
          "the JSON text is not valid at line 1, column 16"},
         {"deep before any key", "{\"x\":" + std::string(100000, '['),

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <ostream>
@@ -155,6 +156,38 @@ TEST_F(LayeredModel, DataChecksAsForTheKml) {
     EXPECT_EQ(reports_, kmlReports(file));
 }
 
+// West of Greenwich sbsplotter writes the latitude, its "+" separator and the negative
+// longitude: "+-" is a minus, and reads as the padded form does, a zero's sign included.
+TEST_F(LayeredModel, WesternLongitudeAfterAPlus) {
+    struct Case {
+        const char* name;
+        const char* position;
+        const char* samePlaceAs;
+        LatLon expected;
+    };
+    const Case cases[] = {
+        {"west", "44.427+-79.426", "44.427000-079.426000", {44.427, -79.426}},
+        {"south-west", "-33.9461+-70.5", "-33.946100-070.500000", {-33.9461, -70.5}},
+        {"zero", "51.477+-0.000", "51.477000-000.000000", {51.477, -0.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const coverage::Outline plus = read(layerText(29, {{7, c.position}}));
+        const coverage::Outline padded = read(layerText(29, {{7, c.samePlaceAs}}));
+        ASSERT_EQ(plus.layers.size(), 1u);
+        ASSERT_EQ(plus.layers[0].points.size(), 1u);
+        ASSERT_EQ(padded.layers[0].points.size(), 1u);
+        const coverage::OutlinePoint& p = plus.layers[0].points[0];
+        const coverage::OutlinePoint& q = padded.layers[0].points[0];
+        EXPECT_EQ(LatLon(p.lat, p.lon), c.expected);
+        EXPECT_EQ(std::signbit(p.lon), std::signbit(c.expected.second));
+        EXPECT_EQ(LatLon(p.lat, p.lon), LatLon(q.lat, q.lon));
+        EXPECT_EQ(std::signbit(p.lon), std::signbit(q.lon));
+        EXPECT_EQ(p.bearing, q.bearing);
+        EXPECT_EQ(p.distanceNm, q.distanceNm);
+    }
+}
+
 TEST_F(LayeredModel, RefusesPositionsThatAreNoPlace) {
     struct Case {
         const char* name;
@@ -164,6 +197,14 @@ TEST_F(LayeredModel, RefusesPositionsThatAreNoPlace) {
     const Case cases[] = {
         {"a comma for the point", "50,5+8.5", "'50,5' is not a valid floating point value"},
         {"letters in the longitude", "50.5+8.5x", "'+8.5x' is not a valid floating point value"},
+        {"letters after a plus and minus, quoted as written", "44.427+-79.4x",
+         "'+-79.4x' is not a valid floating point value"},
+        {"two minus signs after the plus", "44.427+--79.426",
+         "'+--79.426' is not a valid floating point value"},
+        {"two pluses", "44.427++79.426", "'++79.426' is not a valid floating point value"},
+        {"minus before plus: the plus separates", "44.427-+79.426",
+         "'44.427-' is not a valid floating point value"},
+        {"a plus and minus alone", "44.427+-", "'+-' is not a valid floating point value"},
         {"latitude beyond the pole", "95.000000+8.500000",
          "'95.000000+8.500000' is not a valid position value"},
         {"longitude beyond the antimeridian", "50.000000-180.500000",

@@ -375,6 +375,10 @@ const SplitCase kSplits[] = {
     {"SouthWest", "-33.946100-070.500000", "-070.500000,-33.946100,0"},
     {"LeadingPlusIsNoSeparator", "+48.5-135", "-135,+48.5,0"},
     {"PlusBeforeMinus", "48.5-1+135", "+135,48.5-1,0"},
+    {"WestAfterAPlus", "44.427+-79.426", "-79.426,44.427,0"},
+    {"ZeroWestAfterAPlus", "51.477+-0.000", "-0.000,51.477,0"},
+    {"MinusBeforePlusAsItStands", "44.427-+79.426", "+79.426,44.427-,0"},
+    {"TwoPlusesAsTheyStand", "44.427++79.426", "++79.426,44.427,0"},
     {"EscapedForXml", "48&5<+1>3", "+1&gt;3,48&amp;5&lt;,0"},
     {"EightBitKept", "48.5\xB0+135.0\xB0", "+135.0\xB0,48.5\xB0,0"},
 };

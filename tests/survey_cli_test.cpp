@@ -237,6 +237,11 @@ TEST_F(SurveyCliTest, DocumentsAreWhatTheOtherCommandsMakeOfTheOutline) {
          {"geojson", "--layers", "26,29", "--airport", "EGLL"}},
         {"stats", {"--as", "stats"}, {"stats"}},
         {"stats_one_layer", {"--as", "stats", "--layers", "28"}, {"stats", "--layers", "28"}},
+        {"stats_json", {"--as", "stats", "--json"}, {"stats", "--json"}},
+        {"stats_json_before_as", {"--json", "--as", "stats"}, {"stats", "--json"}},
+        {"stats_json_two_layers",
+         {"--as", "stats", "--json", "--layers", "25,29"},
+         {"stats", "--json", "--layers", "25,29"}},
         {"svg", {"--as", "svg", "--time", time}, {"svg", "--time", time}},
     };
     for (const Case& c : cases) {
@@ -258,12 +263,44 @@ TEST_F(SurveyCliTest, DocumentsAreWhatTheOtherCommandsMakeOfTheOutline) {
         const ProgramRun converted = run(command);
         EXPECT_EQ(converted.exitCode, 0);
         EXPECT_EQ(converted.err, "");
-        // The range diagram's title names the survey's log where svg names its input.
+        // The range diagram's title names the survey's log where svg names its input, each by
+        // its last name.
         const std::string expected = std::string(c.name) == "svg"
-                                         ? replaced(converted.out, place.string(), "small.log")
+                                         ? replaced(converted.out, " survey.out ", " small.log ")
                                          : converted.out;
         EXPECT_NE(document, "");
         expectSameText(document, expected);
+    }
+}
+
+// A log in another folder is named by its last name, the logs after it by their count.
+TEST_F(SurveyCliTest, DiagramTitleNamesTheFirstLogByItsLastName) {
+    fs::create_directories(work_ / "logs" / "2013");
+    const fs::path first = work_ / "logs" / "2013" / "day-1.log";
+    fs::copy_file(kSurveyData / "small.log", first);
+    fs::copy_file(kSurveyData / "small.log", work_ / "logs" / "day-2.log");
+    struct Case {
+        const char* name;
+        std::vector<std::string> logs;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"one", {first.string()}, "day-1.log"},
+        {"two", {first.string(), (work_ / "logs" / "day-2.log").string()}, "day-1.log and 1 more"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"survey"};
+        args.insert(args.end(), c.logs.begin(), c.logs.end());
+        args.insert(args.end(), {"--as", "svg", "--time", "2013-06-21T14:05:33", "--quiet"});
+        const ProgramRun r = run(withStation(args));
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.out.find("<title>Reception range \xC2\xB7 51.4700\xC2\xB0 N 0.4543\xC2\xB0 W "
+                             "\xC2\xB7 " +
+                             c.title + " \xC2\xB7 2013-06-21 14:05</title>"),
+                  std::string::npos)
+            << r.out.substr(0, 400);
+        EXPECT_EQ(r.out.find("logs"), std::string::npos);
     }
 }
 
@@ -304,6 +341,10 @@ TEST_F(SurveyCliTest, UsageErrors) {
          "--duration is for a live survey: give --connect"},
         {"every_without_output", withStation({"survey", "--connect", "127.0.0.1", "--every", "1h"}),
          "--every needs --connect and -o FILE"},
+        {"json_of_the_outline", withStation({"survey", "small.log", "--json"}),
+         "--json is for the statistics: give --as stats"},
+        {"json_of_geojson", withStation({"survey", "small.log", "--as", "geojson", "--json"}),
+         "--json is for the statistics: give --as stats"},
         {"every_to_standard_output",
          withStation({"survey", "--connect", "127.0.0.1", "--every", "1h", "-o", "-"}),
          "--every needs --connect and -o FILE"},
@@ -699,6 +740,43 @@ TEST_F(SurveyCliTest, MergeIntoItsOwnOutput) {
     const ProgramRun again = run(args, work_);
     EXPECT_EQ(again.exitCode, 0);
     expectSameText(readBytes(work_ / "coverage.out"), merged);
+}
+
+// The survey's GeoJSON, and the converter's of an earlier result, read back as the outline
+// they were written of: the same numbers, the same merge.
+TEST_F(SurveyCliTest, ItsGeoJsonReadsBack) {
+    fs::copy_file(kSurveyData / "small.log", work_ / "small.log");
+    fs::copy_file(kSurveyData / "earlier.out", work_ / "earlier.out");
+    ProgramRun r = run(withStation({"survey", "small.log", "--as", "geojson", "--quiet", "-o",
+                                    "coverage.geojson"}),
+                       work_);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const ProgramRun stats = run(withStation({"survey", "small.log", "--as", "stats", "--quiet"}));
+    r = run({"stats", "coverage.geojson"}, work_);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, stats.out);
+
+    // Its own points merged again tie with themselves, and stay.
+    r = run(withStation({"survey", "small.log", "--merge", "coverage.geojson"}), work_);
+    EXPECT_EQ(r.exitCode, 0);
+    expectSameText(r.out, replaced(readBytes(kSurveyData / "small.out.golden"), "{ Log small.log }",
+                                   "{ Log small.log }\r\n{ Merged coverage.geojson }"));
+    EXPECT_EQ(r.err, std::string(kSummary) +
+                         "rangeconv: coverage.geojson: 19 earlier points, 19 of them still the "
+                         "farthest\n" +
+                         kMalformedQuotes);
+
+    r = run(withStation({"geojson", "earlier.out", "-o", "earlier.geojson"}), work_);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    r = run(withStation({"survey", "small.log", "--merge", "earlier.geojson"}), work_);
+    EXPECT_EQ(r.exitCode, 0);
+    expectSameText(r.out, replaced(readBytes(kSurveyData / "small_merged.out.golden"),
+                                   "{ Merged coverage.out }", "{ Merged earlier.geojson }"));
+    EXPECT_EQ(r.err,
+              replaced(kSummary, "all data: 10 bearings", "all data: 11 bearings") +
+                  "rangeconv: earlier.geojson: 5 earlier points, 4 of them still the farthest\n" +
+                  kMalformedQuotes);
 }
 
 // A decoder's SBS port on 127.0.0.1: the first connection gets the first part of the lines

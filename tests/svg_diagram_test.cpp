@@ -117,22 +117,88 @@ Outline lobeOutline() {
     return outline;
 }
 
-TEST(RangeDiagram, OuterRingIsTheFarthestPointRoundedUpTo50Nm) {
+Outline outlineReaching(double farthestNm) {
+    Outline outline;
+    outline.layers.push_back(classicLayers()[4]);
+    outline.layers.push_back(classicLayers()[0]);
+    outline.layers[0].points = {{0, 0, 10, farthestNm / 2, {}}};
+    outline.layers[1].points = {{0, 0, 10, farthestNm, {}}};
+    return outline;
+}
+
+// The rings follow the farthest point: a step of 1, 2 or 5 times a power of ten, four to
+// seven rings, the nearest outer ring that reaches it.
+TEST(RangeDiagram, RingsStepOneTwoOrFiveOutToTheFarthestPoint) {
     struct Case {
         std::string name;
         double farthestNm;
-        double outerRingNm;
+        double stepNm;
+        int rings;
     };
-    const Case cases[] = {{"Zero", 0, 50},         {"Small", 1, 50},   {"OnARing", 50, 50},
-                          {"JustPast", 50.1, 100}, {"Lobe", 180, 200}, {"Far", 412.3, 450}};
+    const Case cases[] = {
+        {"NoDataDrawsTo50", 0, 10, 5}, {"EightNm", 8, 2, 4},
+        {"OnARing", 50, 10, 5},        {"JustPast", 50.1, 10, 6},
+        {"Fifteen", 15, 5, 4},         {"Lobe", 180, 50, 4},
+        {"Real", 245.2, 50, 5},        {"Far", 412.3, 100, 5},
+        {"OneNm", 1, 0.2, 5},          {"BelowOneNmDrawsTo1", 0.3, 0.2, 5},
+        {"Antipode", 10800, 2000, 6},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Outline outline;
-        outline.layers.push_back(classicLayers()[4]);
-        outline.layers.push_back(classicLayers()[0]);
-        outline.layers[0].points = {{0, 0, 10, c.farthestNm / 2, {}}};
-        outline.layers[1].points = {{0, 0, 10, c.farthestNm, {}}};
-        EXPECT_EQ(rangeDiagramFrame(outline).outerRingNm, c.outerRingNm);
+        const RangeDiagramFrame frame = rangeDiagramFrame(outlineReaching(c.farthestNm));
+        EXPECT_EQ(frame.ringStepNm, c.stepNm);
+        EXPECT_EQ(frame.rings, c.rings);
+        EXPECT_EQ(frame.outerRingNm, c.rings * c.stepNm);
+    }
+}
+
+TEST(RangeDiagram, EveryRangeGetsFourToSevenRingsWithinTwiceItsReach) {
+    for (double farthest = 1; farthest < 10802; farthest *= 1.0137) {
+        SCOPED_TRACE(farthest);
+        const RangeDiagramFrame frame = rangeDiagramFrame(outlineReaching(farthest));
+        EXPECT_GE(frame.rings, 4);
+        EXPECT_LE(frame.rings, 7);
+        EXPECT_GE(frame.outerRingNm, farthest);
+        EXPECT_LE(frame.outerRingNm, 2 * farthest);
+        double mantissa = frame.ringStepNm;
+        while (mantissa >= 10)
+            mantissa /= 10;
+        while (mantissa < 1)
+            mantissa *= 10;
+        const double rounded = std::round(mantissa);
+        EXPECT_TRUE(rounded == 1 || rounded == 2 || rounded == 5) << frame.ringStepNm;
+        EXPECT_NEAR(mantissa, rounded, 1e-9);
+    }
+}
+
+// Labels are the rings' own numbers: a fifth of a mile three times is 0.6, not what adding
+// 0.2 three times gives.
+TEST(RangeDiagram, RingLabelsNameTheirDistance) {
+    struct Case {
+        std::string name;
+        double farthestNm;
+        std::string labels;
+    };
+    const Case cases[] = {
+        {"Fifths", 0.9, "0.2 NM 0.4 NM 0.6 NM 0.8 NM 1 NM"},
+        {"Halves", 2.7, "0.5 NM 1 NM 1.5 NM 2 NM 2.5 NM 3 NM"},
+        {"Twos", 8, "2 NM 4 NM 6 NM 8 NM"},
+        {"Thousands", 5500, "1000 NM 2000 NM 3000 NM 4000 NM 5000 NM 6000 NM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string svg = diagram(outlineReaching(c.farthestNm));
+        std::string labels;
+        // Each label is written twice, its halo and its text; the text follows the halo.
+        const std::string marker = "fill=\"#9aa5b5\">";
+        for (std::size_t at = svg.find(marker); at != std::string::npos;
+             at = svg.find(marker, at + 1)) {
+            const std::size_t from = at + marker.size();
+            const std::string text = svg.substr(from, svg.find('<', from) - from);
+            if (text.ends_with(" NM") && !text.starts_with("max"))
+                labels += (labels.empty() ? "" : " ") + text;
+        }
+        EXPECT_EQ(labels, c.labels);
     }
 }
 
@@ -195,6 +261,58 @@ TEST(RangeDiagram, LabelsLegendAndTitleAreThere) {
     EXPECT_NE(texts("").find("low &amp; &lt;close&gt;\nmax 180.0 NM\nabove 30000 ft\nmax 120.0 NM"),
               std::string::npos)
         << texts("");
+}
+
+// A long name gives way to an ellipsis, so the title ends inside the picture with its date;
+// drawn, its row stays background up to the right margin, whatever the characters' widths.
+TEST(RangeDiagram, TitleFitsThePictureWithItsDate) {
+    struct Case {
+        std::string name;
+        std::string input;
+        bool shortened;
+    };
+    const auto times = [](std::string_view piece, int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += piece;
+        return text;
+    };
+    const Case cases[] = {
+        {"Short", "coverage.out", false},
+        {"WideLetters", "WWW" + times("MW", 60) + ".out", true},
+        {"NarrowLetters", times("il", 300) + ".out", true},
+        {"Cyrillic", times("\xD0\x96\xD0\xA9", 60) + ".out", true},
+        {"Symbols", times("%@&<>", 40) + ".out", true},
+    };
+    const ScratchDir dir("svg_title");
+    const std::string date = "2026-06-21 14:05";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outline outline = lobeOutline();
+        const Drawn drawn = draw(dir, c.name, diagram(outline, c.input, date));
+        const std::string shown =
+            xpath(dir, drawn.svgPath, "string(//*[local-name()='text'][@font-size='20'])");
+        EXPECT_TRUE(shown.ends_with(" \xC2\xB7 " + date)) << shown;
+        const bool hasEllipsis = shown.find("\xE2\x80\xA6") != std::string::npos;
+        EXPECT_EQ(hasEllipsis, c.shortened) << shown;
+        if (c.shortened) {
+            // Its start and its end, the extension with it.
+            EXPECT_NE(shown.find(c.input.substr(0, 4)), std::string::npos) << shown;
+            EXPECT_NE(shown.find(".out \xC2\xB7 "), std::string::npos) << shown;
+        }
+        // The SVG's own title keeps the whole name.
+        EXPECT_EQ(xpath(dir, drawn.svgPath, "string(/*/*[local-name()='title'])"),
+                  "Reception range \xC2\xB7 48.5000\xC2\xB0 N 135.0000\xC2\xB0 E \xC2\xB7 " +
+                      c.input + " \xC2\xB7 " + date);
+        const Image& image = drawn.image;
+        int rightmost = -1;
+        for (int y = 18; y < 48; ++y)
+            for (int x = 0; x < image.width; ++x)
+                if (distance(image.at(x, y), kBackground) > 40)
+                    rightmost = std::max(rightmost, x);
+        EXPECT_GT(rightmost, 300) << "no title drawn";
+        EXPECT_LT(rightmost, image.width - 24) << "the title runs into the right margin";
+    }
 }
 
 // Fills go under every outline; only a layer of three points or more has one.
