@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -13,7 +14,10 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +96,118 @@ std::string ScratchDir::write(const std::string& name, const std::string& bytes)
     out << bytes;
     EXPECT_TRUE(out.good()) << file;
     return file.string();
+}
+
+FifoReader::FifoReader(fs::path fifo) : fifo_(std::move(fifo)), thread_([this] { run(); }) {}
+
+FifoReader::~FifoReader() {
+    if (thread_.joinable())
+        stop();
+}
+
+void FifoReader::run() {
+    for (;;) {
+        // Waits for the next writer, as a reader at a terminal does.
+        const int fd = ::open(fifo_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR)
+                continue;
+            ADD_FAILURE() << "cannot open " << fifo_ << ": " << std::strerror(errno);
+            break;
+        }
+        std::string document;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            document.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(fd);
+        // stop()'s own open, which writes nothing.
+        if (stopping_ && document.empty())
+            break;
+        documents_.push_back(std::move(document));
+    }
+    finished_ = true;
+}
+
+std::vector<std::string> FifoReader::stop() {
+    stopping_ = true;
+    // Opening the writing end without waiting succeeds only while the reader is there; it may
+    // be between two documents.
+    while (!finished_) {
+        const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    thread_.join();
+    return std::move(documents_);
+}
+
+UnixSocketReader::UnixSocketReader(const fs::path& socket) {
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = socket.string();
+    EXPECT_LT(path.size(), sizeof address.sun_path) << path;
+    std::memcpy(address.sun_path, path.data(), std::min(path.size(), sizeof address.sun_path - 1));
+    EXPECT_EQ(::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+        << path << ": " << std::strerror(errno);
+    EXPECT_EQ(::listen(listener_, 1), 0) << std::strerror(errno);
+    thread_ = std::thread([this] {
+        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0)
+            return;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(connection, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            received_.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::close(connection);
+    });
+}
+
+UnixSocketReader::~UnixSocketReader() {
+    if (thread_.joinable()) {
+        // Ends a wait in accept that no client came to.
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+    }
+    ::close(listener_);
+}
+
+std::string UnixSocketReader::received() {
+    thread_.join();
+    return std::move(received_);
+}
+
+std::string makeDeviceNode(const fs::path& node, mode_t type, unsigned major, unsigned minor,
+                           mode_t permissions) {
+    if (::geteuid() != 0)
+        return "making a device node takes root";
+    if (::mknod(node.c_str(), type | permissions, makedev(major, minor)) != 0)
+        return "cannot make a device node here: " + std::string(std::strerror(errno));
+    // The umask trims what mknod sets.
+    ::chmod(node.c_str(), permissions);
+    if (type == S_IFCHR) {
+        const int fd = ::open(node.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            const std::string reason = std::strerror(errno);
+            ::unlink(node.c_str());
+            return "a device node here cannot be opened (a file system mounted nodev?): " +
+                   reason;
+        }
+        ::close(fd);
+    }
+    return {};
 }
 
 pid_t startProgram(const fs::path& program, std::vector<std::string> args,
