@@ -130,6 +130,7 @@ void FifoReader::run() {
         if (stopping_ && document.empty())
             break;
         documents_.push_back(std::move(document));
+        ++count_;
     }
     finished_ = true;
 }

@@ -57,6 +57,9 @@ class FifoReader {
     FifoReader(const FifoReader&) = delete;
     FifoReader& operator=(const FifoReader&) = delete;
 
+    /// How many documents have ended so far.
+    std::size_t documentsSoFar() const { return count_; }
+
     /// Ends the reading (call it once the writers are done) and returns the documents in the
     /// order they came.
     std::vector<std::string> stop();
@@ -67,6 +70,7 @@ class FifoReader {
     std::filesystem::path fifo_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> finished_{false};
+    std::atomic<std::size_t> count_{0};
     std::vector<std::string> documents_;
     std::thread thread_;
 };
