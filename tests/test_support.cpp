@@ -14,6 +14,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -105,46 +106,54 @@ FifoReader::~FifoReader() {
         stop();
 }
 
-void FifoReader::run() {
-    for (;;) {
-        // Waits for the next writer, as a reader at a terminal does.
-        const int fd = ::open(fifo_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR)
-                continue;
-            ADD_FAILURE() << "cannot open " << fifo_ << ": " << std::strerror(errno);
-            break;
-        }
-        std::string document;
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            document.append(buffer, static_cast<std::size_t>(n));
-        }
+// Opened without waiting for a writer, so that the thread can always see that it is to stop;
+// -1 once the path is no FIFO (the writer replaced it).
+int FifoReader::open() const {
+    const int fd = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode))
+        return fd;
+    ADD_FAILURE() << fifo_ << " is no FIFO any more";
+    if (fd >= 0)
         ::close(fd);
-        // stop()'s own open, which writes nothing.
-        if (stopping_ && document.empty())
-            break;
+    return -1;
+}
+
+void FifoReader::run() {
+    int fd = open();
+    std::string document;
+    while (fd >= 0) {
+        // A hang-up shows only once a writer has come since the open, and then it ends that
+        // writer's document: an open that wrote nothing gives an empty one.
+        pollfd ready{fd, POLLIN, 0};
+        const int n = ::poll(&ready, 1, 20);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (stopping_)
+                break;
+            continue;
+        }
+        char buffer[65536];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            document.append(buffer, static_cast<std::size_t>(got));
+            continue;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
         documents_.push_back(std::move(document));
+        document.clear();
         ++count_;
+        ::close(fd);
+        fd = open();
     }
-    finished_ = true;
+    if (fd >= 0)
+        ::close(fd);
 }
 
 std::vector<std::string> FifoReader::stop() {
     stopping_ = true;
-    // Opening the writing end without waiting succeeds only while the reader is there; it may
-    // be between two documents.
-    while (!finished_) {
-        const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0)
-            ::close(fd);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
     thread_.join();
     return std::move(documents_);
 }

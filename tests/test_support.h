@@ -49,7 +49,8 @@ class ScratchDir {
 };
 
 /// The reading end of a FIFO, held on a thread of its own: what a writer sends from its open
-/// to its close is one document, so an open that writes nothing shows as an empty one.
+/// to its close is one document, so an open that writes nothing shows as an empty one. Writers
+/// that follow each other at once may run together. A FIFO replaced by a file fails the test.
 class FifoReader {
   public:
     explicit FifoReader(std::filesystem::path fifo);
@@ -65,11 +66,11 @@ class FifoReader {
     std::vector<std::string> stop();
 
   private:
+    int open() const;
     void run();
 
     std::filesystem::path fifo_;
     std::atomic<bool> stopping_{false};
-    std::atomic<bool> finished_{false};
     std::atomic<std::size_t> count_{0};
     std::vector<std::string> documents_;
     std::thread thread_;
