@@ -168,33 +168,45 @@ UnixSocketReader::UnixSocketReader(const fs::path& socket) {
     EXPECT_EQ(::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
         << path << ": " << std::strerror(errno);
     EXPECT_EQ(::listen(listener_, 1), 0) << std::strerror(errno);
-    thread_ = std::thread([this] {
-        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0)
+    thread_ = std::thread([this] { run(); });
+}
+
+void UnixSocketReader::run() {
+    // A client already waiting is taken even after received() is called.
+    int connection = -1;
+    while (connection < 0) {
+        pollfd ready{listener_, POLLIN, 0};
+        if (::poll(&ready, 1, 20) > 0)
+            connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        else if (stopping_)
             return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{connection, POLLIN, 0};
+        if (::poll(&ready, 1, 20) <= 0)
+            continue;
         char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(connection, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            received_.append(buffer, static_cast<std::size_t>(n));
-        }
-        ::close(connection);
-    });
+        const ssize_t n = ::read(connection, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        received_.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(connection);
 }
 
 UnixSocketReader::~UnixSocketReader() {
     if (thread_.joinable()) {
-        // Ends a wait in accept that no client came to.
-        ::shutdown(listener_, SHUT_RDWR);
+        stopping_ = true;
         thread_.join();
     }
     ::close(listener_);
 }
 
 std::string UnixSocketReader::received() {
+    stopping_ = true;
     thread_.join();
     return std::move(received_);
 }

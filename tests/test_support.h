@@ -76,7 +76,8 @@ class FifoReader {
     std::thread thread_;
 };
 
-/// A Unix socket listening at a path, on a thread of its own, that takes what one client sends.
+/// A Unix socket listening at a path, on a thread of its own, that takes what one client sends;
+/// every wait has a deadline.
 class UnixSocketReader {
   public:
     explicit UnixSocketReader(const std::filesystem::path& socket);
@@ -84,11 +85,14 @@ class UnixSocketReader {
     UnixSocketReader(const UnixSocketReader&) = delete;
     UnixSocketReader& operator=(const UnixSocketReader&) = delete;
 
-    /// What the client sent, once it has closed.
+    /// What the client sent (call it once the client is done); nothing if none came.
     std::string received();
 
   private:
+    void run();
+
     int listener_ = -1;
+    std::atomic<bool> stopping_{false};
     std::string received_;
     std::thread thread_;
 };
