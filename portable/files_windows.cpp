@@ -88,8 +88,8 @@ std::wstring withoutNtPrefix(std::wstring path) {
 std::wstring fullPathOf(const std::wstring& path) {
     std::wstring full(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD n = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()),
-                                           full.data(), nullptr);
+        const DWORD n =
+            ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
         if (n == 0)
             return path;
         if (n < full.size()) {
@@ -104,8 +104,8 @@ std::wstring fullPathOf(const std::wstring& path) {
 std::wstring finalPathOf(HANDLE handle) {
     std::wstring final(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD n = ::GetFinalPathNameByHandleW(handle, final.data(),
-                                                    static_cast<DWORD>(final.size()), 0);
+        const DWORD n =
+            ::GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()), 0);
         if (n == 0)
             return {};
         if (n < final.size()) {
@@ -168,6 +168,12 @@ std::wstring endOfLinks(const std::wstring& path) {
     }
 }
 
+// Named in the system's own spaces, as \\.\COM1 or \\?\C:\x, not as a user names a file.
+bool inDeviceSpace(std::wstring path) {
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    return startsWith(path, L"\\\\.\\") || startsWith(path, L"\\\\?\\");
+}
+
 bool equalIgnoringCase(const std::wstring& a, const std::wstring& b) {
     return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
                                   static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
@@ -226,15 +232,22 @@ std::size_t nameStart(const std::string& path) {
 OutputTarget outputTarget(const std::string& path) {
     const std::wstring wide = wideFromUtf8(path);
     const std::wstring full = fullPathOf(wide);
-    // A device by its name (NUL, CON, COM1, a pipe), which Windows finds in any folder; opened
-    // with no access at all, some refuse.
-    if (startsWith(full, L"\\\\.\\pipe\\") ||
-        (startsWith(full, L"\\\\.\\") && full.find(L'\\', 4) == std::wstring::npos))
+    // A name Windows keeps for a character device in every folder (NUL, CON, COM1): that is
+    // what it is, whatever its handle says of itself (Wine calls NUL a disk file).
+    if (startsWith(full, L"\\\\.\\") && !inDeviceSpace(wide))
         return {OutputKind::WriteThrough, path};
+    // Opening a pipe takes one of its instances; it is only ever written.
+    if (startsWith(full, L"\\\\.\\pipe\\"))
+        return {OutputKind::WriteThrough, path};
+    // A device by the name the system gives it (\\.\COM1, \\.\C:), which the handle tells.
+    const bool device = startsWith(full, L"\\\\.\\") && full.find(L'\\', 4) == std::wstring::npos;
     const HANDLE handle = ::CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
+        // Some devices open only for reading or writing.
+        if (device)
+            return {OutputKind::WriteThrough, path};
         if (error == ERROR_CANT_RESOLVE_FILENAME)
             failWithSystemError(error);
         // Nothing there, or a link to nothing yet; any other failure is replacing's to report,
@@ -252,8 +265,11 @@ OutputTarget outputTarget(const std::string& path) {
     }
     // Reached through a link (or a drive letter that stands for another place): replaced where
     // it really is, so that the link stays and the new file shares the old one's folder.
-    const std::wstring final = finalPathOf(handle);
+    const std::wstring final = device ? std::wstring() : finalPathOf(handle);
     ::CloseHandle(handle);
+    // A disk or a volume by its device name (\\.\C:, \\.\PhysicalDrive0).
+    if (device)
+        throw SystemError("Is a disk device");
     if (final.empty() || equalIgnoringCase(final, full))
         return {OutputKind::Replace, path};
     return {OutputKind::Replace, utf8FromWide(final.c_str(), static_cast<int>(final.size()))};
@@ -265,12 +281,6 @@ std::FILE* openForWritingThrough(const std::string& path) {
                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         failWithSystemError(::GetLastError());
-    // A disk or volume by its device name takes no document.
-    const DWORD type = ::GetFileType(handle);
-    if (type != FILE_TYPE_CHAR && type != FILE_TYPE_PIPE) {
-        ::CloseHandle(handle);
-        throw SystemError("Is a disk device");
-    }
     const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY | _O_WRONLY);
     std::FILE* stream = fd < 0 ? nullptr : ::_fdopen(fd, "wb");
     if (!stream) {

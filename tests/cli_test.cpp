@@ -1125,9 +1125,9 @@ TEST_F(CliTest, TemporaryFileOfALinkedTargetIsBesideTheTarget) {
     // A pipe that the test keeps open holds the converter in the middle of its input.
     int input[2] = {-1, -1};
     ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
-    const pid_t pid = start(
-        {"kml", "-", "--time", kFixedTime, "-o", (work_ / "links/link.kml").string()}, kData,
-        input[0]);
+    const pid_t pid =
+        start({"kml", "-", "--time", kFixedTime, "-o", (work_ / "links/link.kml").string()}, kData,
+              input[0]);
     ::close(input[0]);
     ASSERT_GT(pid, 0);
     const std::string lines = readFile(kData / "cli_range.dat");
@@ -1181,13 +1181,10 @@ std::vector<std::string> withOutput(std::vector<std::string> args, const fs::pat
     return args;
 }
 
-constexpr const char* kNoFifos =
-    "FIFOs, sockets and device nodes are Unix's; Windows' NUL and CON are tested in "
-    "windows_cli_test";
+// Under Wine the Windows build sees a FIFO as a pipe and a character device as one of its own,
+// and writes them through as Windows does its devices.
 
 TEST_F(CliTest, FifoTakesWhatStandardOutputWouldAndStaysAFifo) {
-    if (testing_support::testingWindowsBuild())
-        GTEST_SKIP() << kNoFifos;
     for (const bool throughLink : {false, true}) {
         for (const ThroughCase& c : kThroughCases) {
             SCOPED_TRACE(std::string(c.name) + (throughLink ? " through a link" : ""));
@@ -1220,7 +1217,7 @@ TEST_F(CliTest, FifoTakesWhatStandardOutputWouldAndStaysAFifo) {
 
 TEST_F(CliTest, SocketTakesWhatStandardOutputWould) {
     if (testing_support::testingWindowsBuild())
-        GTEST_SKIP() << kNoFifos;
+        GTEST_SKIP() << "a Unix socket: Windows opens none by its name";
     for (const ThroughCase& c : kThroughCases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(work_);
@@ -1242,26 +1239,28 @@ TEST_F(CliTest, SocketTakesWhatStandardOutputWould) {
 // Device nodes made by the test in its own folder, with the numbers of /dev/null and
 // /dev/full; the real ones are never named.
 TEST_F(CliTest, CharacterDeviceIsWrittenThroughAndStaysADevice) {
-    if (testing_support::testingWindowsBuild())
-        GTEST_SKIP() << kNoFifos;
     struct Case {
         const char* name;
         mode_t type;
         unsigned major;
         unsigned minor;
         int exitCode;
-        std::string error; // after "rangeconv: NODE: "
+        std::string error;      // after "rangeconv: NODE: "
+        bool windowsToo = true; // false for a block device: Windows has none
     };
     const Case cases[] = {
         {"null", S_IFCHR, 1, 3, 0, ""},
         {"full", S_IFCHR, 1, 7, 1, "Cannot write: No space left on device\n"},
         // Major 0 has no driver, so nothing could be written even by mistake.
-        {"block", S_IFBLK, 0, 0, 1, "Cannot write: Is a block device\n"},
+        {"block", S_IFBLK, 0, 0, 1, "Cannot write: Is a block device\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (testing_support::testingWindowsBuild() && !c.windowsToo)
+            continue;
         const fs::path node = work_ / c.name;
-        const std::string why = testing_support::makeDeviceNode(node, c.type, c.major, c.minor, 0620);
+        const std::string why =
+            testing_support::makeDeviceNode(node, c.type, c.major, c.minor, 0620);
         if (!why.empty())
             GTEST_SKIP() << why;
         const auto before = entriesBelow(work_);

@@ -1113,10 +1113,10 @@ unsigned permissionsOf(const fs::path& path) {
 struct SaveTargetCase {
     const char* name;
     std::function<void(const fs::path& work)> make;
-    const char* target;   ///< what the save dialog answers, below the work folder
-    const char* written;  ///< the file that gets the document, below the work folder
-    const char* fifo;     ///< a FIFO that gets it instead, below the work folder
-    std::string reason;   ///< of the error; empty: none
+    const char* target;          ///< what the save dialog answers, below the work folder
+    const char* written;         ///< the file that gets the document, below the work folder
+    const char* fifo;            ///< a FIFO that gets it instead, below the work folder
+    std::string reason;          ///< of the error; empty: none
     std::set<std::string> links; ///< links below the work folder that must stay links
 };
 
@@ -1132,28 +1132,48 @@ TEST_F(Commands, SaveFollowsLinksAndWritesThroughAFifo) {
              fs::create_symlink("saved.kml", w / "second.kml");
              fs::create_symlink("second.kml", w / "first.kml");
          },
-         "first.kml", "saved.kml", nullptr, "", {"first.kml", "second.kml"}},
+         "first.kml",
+         "saved.kml",
+         nullptr,
+         "",
+         {"first.kml", "second.kml"}},
         {"link_to_nothing_yet_in_another_folder",
          [](const fs::path& w) {
              fs::create_directories(w / "maps");
              fs::create_directories(w / "links");
              fs::create_symlink("../maps/saved.kml", w / "links/saved.kml");
          },
-         "links/saved.kml", "maps/saved.kml", nullptr, "", {"links/saved.kml"}},
-        {"fifo", [&](const fs::path& w) { fifo(w / "saved.fifo"); }, "saved.fifo", nullptr,
-         "saved.fifo", "", {}},
+         "links/saved.kml",
+         "maps/saved.kml",
+         nullptr,
+         "",
+         {"links/saved.kml"}},
+        {"fifo",
+         [&](const fs::path& w) { fifo(w / "saved.fifo"); },
+         "saved.fifo",
+         nullptr,
+         "saved.fifo",
+         "",
+         {}},
         {"link_to_fifo",
          [&](const fs::path& w) {
              fifo(w / "saved.fifo");
              fs::create_symlink("saved.fifo", w / "link.kml");
          },
-         "link.kml", nullptr, "saved.fifo", "", {"link.kml"}},
+         "link.kml",
+         nullptr,
+         "saved.fifo",
+         "",
+         {"link.kml"}},
         {"loop_of_links",
          [](const fs::path& w) {
              fs::create_symlink("second.kml", w / "first.kml");
              fs::create_symlink("first.kml", w / "second.kml");
          },
-         "first.kml", nullptr, nullptr, "Too many levels of symbolic links",
+         "first.kml",
+         nullptr,
+         nullptr,
+         "Too many levels of symbolic links",
          {"first.kml", "second.kml"}},
     };
     const std::string document = readBytes(kData + "/cli_range.kml.golden");
@@ -1162,9 +1182,9 @@ TEST_F(Commands, SaveFollowsLinksAndWritesThroughAFifo) {
         const ScratchDir work("save_target");
         c.make(work.path());
         const fs::path target = work.path() / c.target;
-        const unsigned mode =
-            c.written && fs::exists(work.path() / c.written) ? permissionsOf(work.path() / c.written)
-                                                             : 0644u;
+        const unsigned mode = c.written && fs::exists(work.path() / c.written)
+                                  ? permissionsOf(work.path() / c.written)
+                                  : 0644u;
         std::optional<FifoReader> reader;
         if (c.fifo)
             reader.emplace(work.path() / c.fifo);
@@ -1232,8 +1252,8 @@ TEST_F(Commands, SaveWritesThroughACharacterDeviceAndRefusesABlockDevice) {
         runRange();
 
         if (c.reason)
-            EXPECT_EQ(dialogs_.errors, std::vector<QString>{"Cannot create file \"" + qs(node) +
-                                                            "\". " + c.reason});
+            EXPECT_EQ(dialogs_.errors,
+                      std::vector<QString>{"Cannot create file \"" + qs(node) + "\". " + c.reason});
         else
             EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front().toStdString();
         struct stat st {};

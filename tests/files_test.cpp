@@ -22,9 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 using portable::OutputKind;
 using testing_support::FifoReader;
-using testing_support::UnixSocketReader;
 using testing_support::readBytes;
 using testing_support::ScratchDir;
+using testing_support::UnixSocketReader;
 using testing_support::writeBytes;
 
 void link(const std::string& target, const fs::path& at) {
@@ -34,7 +34,7 @@ void link(const std::string& target, const fs::path& at) {
 struct TargetCase {
     const char* name;
     std::function<void(const fs::path& work)> make;
-    const char* output;   ///< the name given, in work
+    const char* output; ///< the name given, in work
     OutputKind kind;
     const char* expected; ///< where the output goes, in work; the system resolves both
 };
@@ -145,9 +145,8 @@ TEST(OutputTarget, DeviceNodesAreWrittenThroughAndBlockDevicesRefused) {
     // The numbers of /dev/null; a block device of major 0, which no driver has.
     const fs::path null = work.path() / "null";
     const fs::path block = work.path() / "block";
-    for (const std::string& why :
-         {testing_support::makeDeviceNode(null, S_IFCHR, 1, 3, 0620),
-          testing_support::makeDeviceNode(block, S_IFBLK, 0, 0, 0600)})
+    for (const std::string& why : {testing_support::makeDeviceNode(null, S_IFCHR, 1, 3, 0620),
+                                   testing_support::makeDeviceNode(block, S_IFBLK, 0, 0, 0600)})
         if (!why.empty())
             GTEST_SKIP() << why;
     const portable::OutputTarget target = portable::outputTarget(null.string());

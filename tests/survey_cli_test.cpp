@@ -602,13 +602,9 @@ TEST_F(SurveyCliTest, LiveSurveyIsTheSurveyOfTheSameLines) {
 // -o names a FIFO or a link: the survey writes through the one, follows the other, as every
 // command does.
 
-constexpr const char* kNoFifos = "FIFOs are Unix's: Windows has none to name";
-
 // The survey of a log into a FIFO: one document, what standard output gets; the folder is
 // probed without opening the FIFO, whose reader would take an empty document for the survey.
 TEST_F(SurveyCliTest, SurveyWritesThroughAFifoWhatStandardOutputGets) {
-    if (testing_support::testingWindowsBuild())
-        GTEST_SKIP() << kNoFifos;
     const fs::path fifo = work_ / "coverage.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const ProgramRun toStdout = run(withStation({"survey", "small.log"}));
@@ -636,11 +632,11 @@ ProgramRun runLiveSurvey(const fs::path& binary, const fs::path& work, const fs:
     RunSettings settings;
     settings.cwd = work;
     settings.captures = captures;
-    const pid_t pid = testing_support::startProgram(
-        binary,
-        withStation({"survey", "--connect", *source, "--duration", "8s", "--every", "1s", "-o",
-                     output}),
-        settings);
+    const pid_t pid =
+        testing_support::startProgram(binary,
+                                      withStation({"survey", "--connect", *source, "--duration",
+                                                   "8s", "--every", "1s", "-o", output}),
+                                      settings);
     if (pid <= 0)
         return {};
     EXPECT_TRUE(testing_support::pollUntil([&] { return server.allSent() && done(); },
@@ -650,9 +646,8 @@ ProgramRun runLiveSurvey(const fs::path& binary, const fs::path& work, const fs:
     return testing_support::waitForProgram(pid, settings);
 }
 
+// Under Wine the Windows build sees the FIFO as a pipe.
 TEST_F(SurveyCliTest, LiveSurveyWritesEachDocumentWholeThroughAFifo) {
-    if (testing_support::testingWindowsBuild())
-        GTEST_SKIP() << kNoFifos;
     const fs::path fifo = work_ / "live.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(::chmod(fifo.c_str(), 0640), 0);

@@ -224,8 +224,7 @@ std::string makeDeviceNode(const fs::path& node, mode_t type, unsigned major, un
         if (fd < 0) {
             const std::string reason = std::strerror(errno);
             ::unlink(node.c_str());
-            return "a device node here cannot be opened (a file system mounted nodev?): " +
-                   reason;
+            return "a device node here cannot be opened (a file system mounted nodev?): " + reason;
         }
         ::close(fd);
     }

@@ -34,8 +34,8 @@ void writeThrough(const QString& path, const std::string& device, const QByteArr
     }
     errno = 0;
     const auto size = static_cast<std::size_t>(bytes.size());
-    bool written = std::fwrite(bytes.constData(), 1, size, stream) == size &&
-                   std::fflush(stream) == 0;
+    bool written =
+        std::fwrite(bytes.constData(), 1, size, stream) == size && std::fflush(stream) == 0;
     int error = errno;
     if (std::fclose(stream) != 0 && written) {
         written = false;
