@@ -254,6 +254,8 @@ OutputTarget outputTarget(const std::string& path) {
         // in the words it always had.
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
             const std::wstring end = endOfLinks(wide);
+            if (end == wide)
+                return {OutputKind::Replace, path};
             return {OutputKind::Replace, utf8FromWide(end.c_str(), static_cast<int>(end.size()))};
         }
         return {OutputKind::Replace, path};
