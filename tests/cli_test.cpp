@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -1082,8 +1083,10 @@ TEST_F(CliTest, LinkLeadsToTheFileItNamesAndStays) {
     const bool windows = testing_support::testingWindowsBuild();
     for (const LinkCase& c : cases) {
         SCOPED_TRACE(c.name);
-        if (windows && c.notUnderWine)
+        if (windows && c.notUnderWine) {
+            std::cout << "  not under Wine: " << c.name << ": " << c.notUnderWine << "\n";
             continue;
+        }
         fs::remove_all(work_);
         fs::create_directory(work_);
         c.make(work_);
@@ -1256,8 +1259,10 @@ TEST_F(CliTest, CharacterDeviceIsWrittenThroughAndStaysADevice) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (testing_support::testingWindowsBuild() && !c.windowsToo)
+        if (testing_support::testingWindowsBuild() && !c.windowsToo) {
+            std::cout << "  not under Wine: " << c.name << ": Windows has no block devices\n";
             continue;
+        }
         const fs::path node = work_ / c.name;
         const std::string why =
             testing_support::makeDeviceNode(node, c.type, c.major, c.minor, 0620);
