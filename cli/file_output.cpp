@@ -16,6 +16,14 @@ std::string reasonFor(int error) {
     return error ? portable::errorText(error) : "I/O error";
 }
 
+portable::OutputTarget placeOf(const std::string& target) {
+    try {
+        return portable::outputTarget(target);
+    } catch (const portable::SystemError& e) {
+        throw WriteError(target, std::string("Cannot write: ") + e.what());
+    }
+}
+
 } // namespace
 
 StreamOutput::StreamOutput(std::FILE* stream, std::string target, Encoding encoding)
@@ -51,11 +59,21 @@ void StreamOutput::fail(int error) const {
     throw WriteError(target_, "Cannot write: " + reasonFor(error));
 }
 
-ReplacementFile::ReplacementFile(std::string target) : target_(std::move(target)) {
-    // In the target's folder, so that replacing it cannot cross file systems.
+OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
+    portable::OutputTarget place = placeOf(target_);
+    if (place.kind == portable::OutputKind::WriteThrough) {
+        try {
+            stream_ = portable::openForWritingThrough(place.path);
+        } catch (const portable::SystemError& e) {
+            fail("Cannot write", e.what());
+        }
+        return;
+    }
+    replaced_ = std::move(place.path);
+    // In the replaced file's folder, so that replacing it cannot cross file systems.
     portable::NewFile file;
     try {
-        file = portable::createFileBeside(target_);
+        file = portable::createFileBeside(replaced_);
     } catch (const portable::SystemError& e) {
         fail("Cannot create a temporary file", e.what());
     }
@@ -71,35 +89,45 @@ ReplacementFile::ReplacementFile(std::string target) : target_(std::move(target)
     }
 }
 
-ReplacementFile::~ReplacementFile() {
+OutputFile::~OutputFile() {
     if (stream_)
         std::fclose(stream_);
-    if (!committed_)
+    if (!committed_ && !tempPath_.empty())
         portable::removeFile(tempPath_);
 }
 
-void ReplacementFile::commit() {
+void OutputFile::probe(const std::string& target) {
+    if (placeOf(target).kind == portable::OutputKind::Replace)
+        OutputFile file(target);
+}
+
+void OutputFile::commit() {
+    const bool replacing = !tempPath_.empty();
     errno = 0;
     if (std::fflush(stream_) != 0 || std::ferror(stream_))
         fail("Cannot write", reasonFor(errno));
-    try {
-        portable::syncToDisk(stream_);
-    } catch (const portable::SystemError& e) {
-        fail("Cannot write", e.what());
+    if (replacing) {
+        try {
+            portable::syncToDisk(stream_);
+        } catch (const portable::SystemError& e) {
+            fail("Cannot write", e.what());
+        }
     }
     std::FILE* stream = stream_;
     stream_ = nullptr;
     if (std::fclose(stream) != 0)
         fail("Cannot write", reasonFor(errno));
-    try {
-        portable::replaceFile(tempPath_, target_);
-    } catch (const portable::SystemError& e) {
-        fail("Cannot replace the file", e.what());
+    if (replacing) {
+        try {
+            portable::replaceFile(tempPath_, replaced_);
+        } catch (const portable::SystemError& e) {
+            fail("Cannot replace the file", e.what());
+        }
     }
     committed_ = true;
 }
 
-void ReplacementFile::fail(const std::string& what, const std::string& reason) const {
+void OutputFile::fail(const std::string& what, const std::string& reason) const {
     throw WriteError(target_, what + ": " + reason);
 }
 

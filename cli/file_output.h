@@ -51,29 +51,37 @@ class StreamOutput : public OutputText {
     bool written_ = false;
 };
 
-/// A file that replaces its target only on commit(): it is written beside the target under
-/// a temporary name and renamed over it, so a failed conversion leaves neither a new file
-/// nor a half one, and an existing target untouched. Destroying it without commit() removes
-/// the temporary file; so does stopping the program while it exists.
-class ReplacementFile {
+/// The file -o names, written as what it is. A file (or a new one, or the file a link leads to)
+/// is replaced only on commit(): the document is written beside it under a temporary name
+/// and renamed over it, so a failed conversion leaves neither a new file nor a half one, and
+/// an existing one untouched; destroying it without commit(), or stopping the program while
+/// it exists, removes the temporary file. A character device, FIFO or socket is written
+/// straight through, as standard output is, and never replaced, removed or chmod-ed.
+class OutputFile {
   public:
-    /// Creates the temporary file; throws WriteError.
-    explicit ReplacementFile(std::string target);
-    ~ReplacementFile();
-    ReplacementFile(const ReplacementFile&) = delete;
-    ReplacementFile& operator=(const ReplacementFile&) = delete;
+    /// Opens the temporary file or the device; throws WriteError.
+    explicit OutputFile(std::string target);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    /// Throws the WriteError that opening target would, without opening a device or FIFO
+    /// (a reader at its end would see an empty document): for a file, a temporary file beside
+    /// it is made and removed.
+    static void probe(const std::string& target);
 
     std::FILE* stream() const { return stream_; }
     const std::string& target() const { return target_; }
 
-    /// Flushes, syncs and closes the temporary file, then renames it over the target.
-    /// Throws WriteError; the temporary file is then removed by the destructor.
+    /// Flushes and closes the stream; a temporary file is synced first, then renamed over the
+    /// file it replaces. Throws WriteError; a temporary file is then removed by the destructor.
     void commit();
 
   private:
     [[noreturn]] void fail(const std::string& what, const std::string& reason) const;
 
     std::string target_;
+    std::string replaced_; // empty when written through
     std::string tempPath_;
     std::FILE* stream_ = nullptr;
     bool committed_ = false;

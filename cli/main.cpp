@@ -235,7 +235,7 @@ void convert(const Options& options, const HomePosition& home) {
                                   ? Encoding::Bytes
                                   : Encoding::Utf8FromCp1252;
     if (options.outputPath) {
-        ReplacementFile file(*options.outputPath);
+        OutputFile file(*options.outputPath);
         StreamOutput out(file.stream(), file.target(), encoding);
         writeDocument(options, home, out);
         out.flush();
@@ -248,13 +248,14 @@ void convert(const Options& options, const HomePosition& home) {
 }
 
 // The survey writes its whole document at once, each time it has one: a live survey with
-// --every replaces the file again and again, each time completely.
+// --every replaces the file again and again, each time completely (a FIFO is opened again for
+// each document, so that its reader sees where one ends).
 void publishDocument(const Options& options, const std::string& document) {
     if (!options.outputPath) {
         printText(document);
         return;
     }
-    ReplacementFile file(*options.outputPath);
+    OutputFile file(*options.outputPath);
     errno = 0;
     if (std::fwrite(document.data(), 1, document.size(), file.stream()) != document.size())
         throw WriteError(file.target(),
@@ -287,9 +288,10 @@ void surveyCommand(const Options& options, const HomePosition& home) {
     job.quiet = options.quiet;
     job.statsJson = options.json;
     // A folder that cannot take the file should stop a day of listening before it begins,
-    // not after: a temporary file beside the target, made and removed.
+    // not after: a temporary file beside the target, made and removed. A FIFO is not opened
+    // before there is a document.
     if (options.outputPath)
-        ReplacementFile probe(*options.outputPath);
+        OutputFile::probe(*options.outputPath);
     survey::runSurvey(
         job, [&options](const std::string& document) { publishDocument(options, document); });
 }

@@ -33,6 +33,29 @@ void useBinaryStandardStreams();
 /// or a drive's ':').
 std::size_t nameStart(const std::string& path);
 
+/// How an output reaches what its name stands for.
+enum class OutputKind {
+    Replace,      ///< a file, a folder or nothing yet: a new file takes the place of path
+    WriteThrough, ///< a character device, FIFO or socket (NUL, CON): opened and written as it is
+};
+
+/// Where an output goes. For Replace, path is the file to replace, links followed to their
+/// end; for WriteThrough, the name as given.
+struct OutputTarget {
+    OutputKind kind = OutputKind::Replace;
+    std::string path;
+};
+
+/// What writing to path takes, by what is there: a link (a chain of them, one to nothing yet)
+/// leads to the file it names, a device, FIFO or socket is written through, a file or nothing
+/// is replaced. A folder is left to replacing, which refuses it as it always has. Throws
+/// SystemError for what can be neither (a block device, a loop of links).
+OutputTarget outputTarget(const std::string& path);
+
+/// Opens a WriteThrough target for writing without creating or truncating it; a FIFO waits for
+/// its reader, as a shell's redirection does. Throws SystemError.
+std::FILE* openForWritingThrough(const std::string& path);
+
 /// A file just created for writing.
 struct NewFile {
     std::FILE* stream = nullptr;

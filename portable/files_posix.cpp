@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace rangeconv::portable {
@@ -34,6 +36,68 @@ void syncFolderOf(const std::string& path) {
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+// As many links as Linux follows in one path.
+constexpr int kMostLinks = 40;
+
+std::string linkText(const std::string& link) {
+    // A link's size is only a hint: /proc reports none for its own.
+    std::string text(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(link.c_str(), text.data(), text.size());
+        if (n < 0)
+            failWith(errno);
+        if (static_cast<std::size_t>(n) < text.size()) {
+            text.resize(static_cast<std::size_t>(n));
+            return text;
+        }
+        text.resize(text.size() * 2);
+    }
+}
+
+// The path the last link of a chain names, which need not exist. A relative link is read from
+// the folder that holds it; the folder part is kept as written, since the system resolves
+// ".." after a linked folder from where that folder really is, not from the text.
+std::string endOfLinks(const std::string& path) {
+    std::string current = path;
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        if (hops == kMostLinks)
+            failWith(ELOOP);
+        const std::string target = linkText(current);
+        current = target.starts_with('/') ? target : current.substr(0, nameStart(current)) + target;
+    }
+}
+
+int openRetrying(const std::string& path, int flags) {
+    int fd;
+    do
+        fd = ::open(path.c_str(), flags);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int connectTo(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(address.sun_path, path.data(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
@@ -68,6 +132,41 @@ void useBinaryStandardStreams() {} // POSIX streams are bytes already
 std::size_t nameStart(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? 0 : slash + 1;
+}
+
+OutputTarget outputTarget(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        const int error = errno;
+        if (error == ELOOP)
+            failWith(error);
+        // Nothing there, or a link to nothing yet; any other failure is replacing's to report,
+        // in the words it always had.
+        return {OutputKind::Replace, error == ENOENT ? endOfLinks(path) : path};
+    }
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+        return {OutputKind::WriteThrough, path};
+    if (S_ISBLK(st.st_mode))
+        throw SystemError("Is a block device");
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        throw SystemError("Not a file, a device, a FIFO or a socket");
+    return {OutputKind::Replace, endOfLinks(path)};
+}
+
+std::FILE* openForWritingThrough(const std::string& path) {
+    // A socket cannot be opened, only connected to.
+    struct stat st {};
+    const bool socket = ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+    const int fd = socket ? connectTo(path) : openRetrying(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        failWith(errno);
+    std::FILE* stream = ::fdopen(fd, "wb");
+    if (!stream) {
+        const int error = errno;
+        ::close(fd);
+        failWith(error);
+    }
+    return stream;
 }
 
 NewFile createFileBeside(const std::string& target) {

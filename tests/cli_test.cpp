@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -28,6 +30,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1005,6 +1008,307 @@ TEST_F(CliTest, MissingOutputFolderIsAnError) {
     EXPECT_EQ(r.err, "rangeconv: " + target.string() +
                          ": Cannot create a temporary file: No such file or directory\n");
     EXPECT_EQ(namesIn(work_), std::set<std::string>{});
+}
+
+// -o follows a link to the file it names, which is replaced in its own folder, and the link
+// stays; a FIFO, a socket or a character device takes the document as standard output would,
+// and stays what it was.
+
+// Every entry below folder: a link by where it points, anything else by its kind. Links are
+// not followed, not even to see whether they name a folder: a loop of them would not end.
+void addEntriesBelow(const fs::path& folder, const fs::path& top,
+                     std::map<std::string, std::string>& entries) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().lexically_relative(top).string();
+        const fs::file_status status = entry.symlink_status();
+        if (fs::is_symlink(status)) {
+            entries[name] = "-> " + fs::read_symlink(entry.path()).string();
+        } else if (fs::is_directory(status)) {
+            entries[name] = "folder";
+            addEntriesBelow(entry.path(), top, entries);
+        } else {
+            entries[name] = fs::is_regular_file(status) ? "file" : "special";
+        }
+    }
+}
+
+std::map<std::string, std::string> entriesBelow(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    addEntriesBelow(folder, folder, entries);
+    return entries;
+}
+
+struct LinkCase {
+    const char* name;
+    std::function<void(const fs::path& work)> make;
+    const char* output;  // -o, below the work folder
+    const char* written; // where the document lands, below the work folder; nullptr: nowhere
+    std::string error;   // after "rangeconv: OUTPUT: "
+    const char* notUnderWine = nullptr; // why the Windows build under Wine cannot do it
+    std::string windowsError = {};      // the head of the error, in Windows' own words after it
+};
+
+void makeFile(const fs::path& path, mode_t mode) {
+    fs::create_directories(path.parent_path());
+    writeBytes(path, "old content\r\n");
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+void makeLink(const std::string& target, const fs::path& at) {
+    fs::create_directories(at.parent_path());
+    fs::create_symlink(target, at);
+}
+
+// Wine shows a Unix link to nothing as nothing, so the Windows build cannot follow it there.
+constexpr const char* kWineLinkToNothing =
+    "Wine shows a Unix link to nothing as no file at all, and replaces the link";
+
+TEST_F(CliTest, LinkLeadsToTheFileItNamesAndStays) {
+    const LinkCase cases[] = {
+        {"link_to_file",
+         [](const fs::path& w) {
+             makeFile(w / "range.kml", 0600);
+             makeLink("range.kml", w / "link.kml");
+         },
+         "link.kml", "range.kml", ""},
+        {"chain_of_links",
+         [](const fs::path& w) {
+             makeFile(w / "range.kml", 0640);
+             makeLink("range.kml", w / "second.kml");
+             makeLink("second.kml", w / "first.kml");
+         },
+         "first.kml", "range.kml", ""},
+        {"link_to_nothing_yet", [](const fs::path& w) { makeLink("range.kml", w / "link.kml"); },
+         "link.kml", "range.kml", "", kWineLinkToNothing},
+        {"link_into_another_folder",
+         [](const fs::path& w) {
+             makeFile(w / "maps/range.kml", 0600);
+             makeLink("../maps/range.kml", w / "links/link.kml");
+         },
+         "links/link.kml", "maps/range.kml", ""},
+        {"link_to_nothing_yet_in_another_folder",
+         [](const fs::path& w) {
+             fs::create_directory(w / "maps");
+             makeLink((w / "maps/range.kml").string(), w / "links/link.kml");
+         },
+         "links/link.kml", "maps/range.kml", "", kWineLinkToNothing},
+        {"link_to_folder",
+         [](const fs::path& w) {
+             makeFile(w / "maps/inside.txt", 0644);
+             makeLink("maps", w / "link");
+         },
+         "link", nullptr, "Cannot replace the file: Is a directory\n", nullptr,
+         "Cannot replace the file: "},
+        {"loop_of_links",
+         [](const fs::path& w) {
+             makeLink("second.kml", w / "first.kml");
+             makeLink("first.kml", w / "second.kml");
+         },
+         "first.kml", nullptr, "Cannot write: Too many levels of symbolic links\n", nullptr,
+         "Cannot write: "},
+    };
+    const bool windows = testing_support::testingWindowsBuild();
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (windows && c.notUnderWine) {
+            std::cout << "  not under Wine: " << c.name << ": " << c.notUnderWine << "\n";
+            continue;
+        }
+        fs::remove_all(work_);
+        fs::create_directory(work_);
+        c.make(work_);
+        const auto before = entriesBelow(work_);
+        const fs::path written = c.written ? work_ / c.written : fs::path();
+        const bool existed = c.written && fs::exists(written);
+        const mode_t mode = existed ? permissionsOf(written) : 0644;
+
+        const std::string output = (work_ / c.output).string();
+        const Result r = run({"kml", "cli_range.dat", "--time", kFixedTime, "-o", output});
+
+        auto after = before;
+        if (c.written) {
+            EXPECT_EQ(r.exitCode, 0);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(readFile(written), readFile(kData / "cli_range.kml.golden"));
+            if (!windows) {
+                EXPECT_EQ(permissionsOf(written), mode);
+            }
+            after[c.written] = "file";
+        } else {
+            EXPECT_EQ(r.exitCode, 1);
+            const std::string head = "rangeconv: " + output + ": ";
+            if (windows && !c.windowsError.empty())
+                EXPECT_TRUE(r.err.starts_with(head + c.windowsError)) << r.err;
+            else
+                EXPECT_EQ(r.err, head + c.error);
+        }
+        // The links as they were, and no temporary file anywhere.
+        EXPECT_EQ(entriesBelow(work_), after);
+    }
+}
+
+// The temporary file is made beside the file a link leads to, not beside the link, so that
+// renaming it stays within one file system.
+TEST_F(CliTest, TemporaryFileOfALinkedTargetIsBesideTheTarget) {
+    makeFile(work_ / "maps/range.kml", 0644);
+    makeLink("../maps/range.kml", work_ / "links/link.kml");
+    // A pipe that the test keeps open holds the converter in the middle of its input.
+    int input[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    const pid_t pid =
+        start({"kml", "-", "--time", kFixedTime, "-o", (work_ / "links/link.kml").string()}, kData,
+              input[0]);
+    ::close(input[0]);
+    ASSERT_GT(pid, 0);
+    const std::string lines = readFile(kData / "cli_range.dat");
+    const std::size_t half = lines.size() / 2;
+    EXPECT_EQ(::write(input[1], lines.data(), half), static_cast<ssize_t>(half));
+    std::set<std::string> beside;
+    EXPECT_TRUE(pollUntil(
+        [&] {
+            beside = namesIn(work_ / "maps");
+            return beside.size() > 1;
+        },
+        std::chrono::seconds(30)))
+        << "no temporary file beside the target";
+    EXPECT_EQ(namesIn(work_ / "links"), std::set<std::string>{"link.kml"});
+    EXPECT_EQ(::write(input[1], lines.data() + half, lines.size() - half),
+              static_cast<ssize_t>(lines.size() - half));
+    ::close(input[1]);
+    const Result r = testing_support::waitForProgram(pid, settingsIn(kData));
+
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    for (const std::string& name : beside)
+        EXPECT_TRUE(name == "range.kml" || name.starts_with(".range.kml.")) << name;
+    EXPECT_EQ(readFile(work_ / "maps/range.kml"), readFile(kData / "cli_range.kml.golden"));
+    EXPECT_EQ(namesIn(work_ / "maps"), std::set<std::string>{"range.kml"});
+    EXPECT_TRUE(fs::is_symlink(work_ / "links/link.kml"));
+}
+
+struct ThroughCase {
+    const char* name;
+    std::vector<std::string> args; // without -o
+};
+
+// The commands, each writing its document through -o as it writes it on standard output;
+// a failed conversion too, which leaves there what it had written.
+const ThroughCase kThroughCases[] = {
+    {"kml", {"kml", "cli_range.dat", "--time", kFixedTime}},
+    {"out",
+     {"out", "cli_range.dat", "--lat", "48.5000", "--lon", "135.0", "--dir", "C:\\RadarBox\\Data",
+      "--time", kFixedTime}},
+    {"layers_with_data_checks", {"layers", "cli_layers.out", "--layers", "25,29"}},
+    {"geojson", {"geojson", "cli_range.dat", "--lat", "48.5", "--lon", "135.0"}},
+    {"svg", {"svg", "cli_range.dat", "--lat", "48.5", "--lon", "135.0", "--time", kFixedTime}},
+    {"stats", {"stats", "cli_range.dat", "--lat", "48.5", "--lon", "135.0"}},
+    {"failed_kml", {"kml", "cli_bad_range.dat", "--time", kFixedTime}},
+};
+
+std::vector<std::string> withOutput(std::vector<std::string> args, const fs::path& output) {
+    args.push_back("-o");
+    args.push_back(output.string());
+    return args;
+}
+
+// Under Wine the Windows build sees a FIFO as a pipe and a character device as one of its own,
+// and writes them through as Windows does its devices.
+
+TEST_F(CliTest, FifoTakesWhatStandardOutputWouldAndStaysAFifo) {
+    for (const bool throughLink : {false, true}) {
+        for (const ThroughCase& c : kThroughCases) {
+            SCOPED_TRACE(std::string(c.name) + (throughLink ? " through a link" : ""));
+            fs::remove_all(work_);
+            fs::create_directory(work_);
+            const fs::path fifo = work_ / "out.fifo";
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+            ASSERT_EQ(::chmod(fifo.c_str(), 0640), 0);
+            if (throughLink)
+                makeLink("out.fifo", work_ / "link");
+            const auto before = entriesBelow(work_);
+            const Result toStdout = run(c.args);
+
+            testing_support::FifoReader reader(fifo);
+            const Result r = run(withOutput(c.args, throughLink ? work_ / "link" : fifo));
+            const std::vector<std::string> documents = reader.stop();
+
+            EXPECT_EQ(r.exitCode, toStdout.exitCode);
+            EXPECT_EQ(r.err, toStdout.err);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(documents, std::vector<std::string>{toStdout.out});
+            struct stat st {};
+            ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, 0640u);
+            EXPECT_EQ(entriesBelow(work_), before);
+        }
+    }
+}
+
+TEST_F(CliTest, SocketTakesWhatStandardOutputWould) {
+    if (testing_support::testingWindowsBuild())
+        GTEST_SKIP() << "a Unix socket: Windows opens none by its name";
+    for (const ThroughCase& c : kThroughCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(work_);
+        fs::create_directory(work_);
+        const fs::path socket = work_ / "out.socket";
+        const Result toStdout = run(c.args);
+        testing_support::UnixSocketReader reader(socket);
+        const auto before = entriesBelow(work_);
+
+        const Result r = run(withOutput(c.args, socket));
+
+        EXPECT_EQ(r.exitCode, toStdout.exitCode);
+        EXPECT_EQ(r.err, toStdout.err);
+        EXPECT_EQ(reader.received(), toStdout.out);
+        EXPECT_EQ(entriesBelow(work_), before);
+    }
+}
+
+// Device nodes made by the test in its own folder, with the numbers of /dev/null and
+// /dev/full; the real ones are never named.
+TEST_F(CliTest, CharacterDeviceIsWrittenThroughAndStaysADevice) {
+    struct Case {
+        const char* name;
+        mode_t type;
+        unsigned major;
+        unsigned minor;
+        int exitCode;
+        std::string error;      // after "rangeconv: NODE: "
+        bool windowsToo = true; // false for a block device: Windows has none
+    };
+    const Case cases[] = {
+        {"null", S_IFCHR, 1, 3, 0, ""},
+        {"full", S_IFCHR, 1, 7, 1, "Cannot write: No space left on device\n"},
+        // Major 0 has no driver, so nothing could be written even by mistake.
+        {"block", S_IFBLK, 0, 0, 1, "Cannot write: Is a block device\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (testing_support::testingWindowsBuild() && !c.windowsToo) {
+            std::cout << "  not under Wine: " << c.name << ": Windows has no block devices\n";
+            continue;
+        }
+        const fs::path node = work_ / c.name;
+        const std::string why =
+            testing_support::makeDeviceNode(node, c.type, c.major, c.minor, 0620);
+        if (!why.empty())
+            GTEST_SKIP() << why;
+        const auto before = entriesBelow(work_);
+
+        const Result r = run({"kml", "cli_range.dat", "--time", kFixedTime, "-o", node.string()});
+
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.err, c.error.empty() ? "" : "rangeconv: " + node.string() + ": " + c.error);
+        EXPECT_EQ(r.out, "");
+        struct stat st {};
+        ASSERT_EQ(::lstat(node.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+        EXPECT_EQ(st.st_mode & 07777, 0620u);
+        EXPECT_EQ(st.st_rdev, makedev(c.major, c.minor));
+        EXPECT_EQ(entriesBelow(work_), before);
+    }
 }
 
 // A full disk must not pass for success, whether the error shows at the final flush or in

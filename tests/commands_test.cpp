@@ -15,9 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -1109,6 +1112,164 @@ TEST_F(Commands, UnwritableTargetIsAnErrorAndKeepsWhatWasThere) {
 
 unsigned permissionsOf(const fs::path& path) {
     return static_cast<unsigned>(fs::status(path).permissions()) & 0777u;
+}
+
+// The save decides as -o does: a link leads to the file it names, which is replaced in its own
+// folder while the link stays; a FIFO or a device is written straight through, never replaced.
+
+struct SaveTargetCase {
+    const char* name;
+    std::function<void(const fs::path& work)> make;
+    const char* target;          ///< what the save dialog answers, below the work folder
+    const char* written;         ///< the file that gets the document, below the work folder
+    const char* fifo;            ///< a FIFO that gets it instead, below the work folder
+    std::string reason;          ///< of the error; empty: none
+    std::set<std::string> links; ///< links below the work folder that must stay links
+};
+
+TEST_F(Commands, SaveFollowsLinksAndWritesThroughAFifo) {
+    clock_.step = 0;
+    const fs::path input = copy("cli_range.dat", "in/d012.dat");
+    const auto fifo = [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); };
+    const SaveTargetCase cases[] = {
+        {"chain_of_links_to_a_file",
+         [](const fs::path& w) {
+             std::ofstream(w / "saved.kml") << "old\r\n";
+             fs::permissions(w / "saved.kml", static_cast<fs::perms>(0604));
+             fs::create_symlink("saved.kml", w / "second.kml");
+             fs::create_symlink("second.kml", w / "first.kml");
+         },
+         "first.kml",
+         "saved.kml",
+         nullptr,
+         "",
+         {"first.kml", "second.kml"}},
+        {"link_to_nothing_yet_in_another_folder",
+         [](const fs::path& w) {
+             fs::create_directories(w / "maps");
+             fs::create_directories(w / "links");
+             fs::create_symlink("../maps/saved.kml", w / "links/saved.kml");
+         },
+         "links/saved.kml",
+         "maps/saved.kml",
+         nullptr,
+         "",
+         {"links/saved.kml"}},
+        {"fifo",
+         [&](const fs::path& w) { fifo(w / "saved.fifo"); },
+         "saved.fifo",
+         nullptr,
+         "saved.fifo",
+         "",
+         {}},
+        {"link_to_fifo",
+         [&](const fs::path& w) {
+             fifo(w / "saved.fifo");
+             fs::create_symlink("saved.fifo", w / "link.kml");
+         },
+         "link.kml",
+         nullptr,
+         "saved.fifo",
+         "",
+         {"link.kml"}},
+        {"loop_of_links",
+         [](const fs::path& w) {
+             fs::create_symlink("second.kml", w / "first.kml");
+             fs::create_symlink("first.kml", w / "second.kml");
+         },
+         "first.kml",
+         nullptr,
+         nullptr,
+         "Too many levels of symbolic links",
+         {"first.kml", "second.kml"}},
+    };
+    const std::string document = readBytes(kData + "/cli_range.kml.golden");
+    for (const SaveTargetCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScratchDir work("save_target");
+        c.make(work.path());
+        const fs::path target = work.path() / c.target;
+        const unsigned mode = c.written && fs::exists(work.path() / c.written)
+                                  ? permissionsOf(work.path() / c.written)
+                                  : 0644u;
+        std::optional<FifoReader> reader;
+        if (c.fifo)
+            reader.emplace(work.path() / c.fifo);
+        dialogs_.errors.clear();
+        answer({qs(input), qs(target)});
+
+        runRange();
+
+        const std::vector<std::string> documents =
+            reader ? reader->stop() : std::vector<std::string>{};
+        if (c.reason.empty())
+            EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front().toStdString();
+        else
+            EXPECT_EQ(dialogs_.errors, std::vector<QString>{"Cannot create file \"" + qs(target) +
+                                                            "\". " + qs(c.reason)});
+        EXPECT_EQ(memo(), document);
+        if (c.written) {
+            EXPECT_EQ(readBytes((work.path() / c.written).string()), document);
+            EXPECT_EQ(permissionsOf(work.path() / c.written), mode);
+        }
+        if (c.fifo) {
+            EXPECT_EQ(documents, std::vector<std::string>{document});
+            EXPECT_TRUE(fs::is_fifo(fs::symlink_status(work.path() / c.fifo)));
+        }
+        for (const std::string& link : c.links)
+            EXPECT_TRUE(fs::is_symlink(work.path() / link)) << link;
+        // Nothing left beside either: no temporary file, no replaced link.
+        for (const auto& entry : fs::recursive_directory_iterator(work.path())) {
+            const std::string name = entry.path().lexically_relative(work.path()).string();
+            EXPECT_TRUE(fs::is_directory(entry.symlink_status()) || c.links.count(name) ||
+                        (c.written && name == c.written) || (c.fifo && name == c.fifo))
+                << name;
+        }
+    }
+}
+
+// Nodes made by the test in its own folder with the numbers of /dev/null and /dev/full, and a
+// block device of major 0, which no driver has; the real ones are never named.
+TEST_F(Commands, SaveWritesThroughACharacterDeviceAndRefusesABlockDevice) {
+    clock_.step = 0;
+    const fs::path input = copy("cli_range.dat", "in/d012.dat");
+    struct Case {
+        const char* name;
+        mode_t type;
+        unsigned major;
+        unsigned minor;
+        const char* reason; ///< of the error; nullptr: none
+    };
+    const Case cases[] = {
+        {"null", S_IFCHR, 1, 3, nullptr},
+        {"full", S_IFCHR, 1, 7, "No space left on device"},
+        {"block", S_IFBLK, 0, 0, "Is a block device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Named with the extension, which the save dialog would add otherwise.
+        const fs::path node = work_.path() / (std::string(c.name) + ".kml");
+        const std::string why = makeDeviceNode(node, c.type, c.major, c.minor, 0620);
+        if (!why.empty())
+            GTEST_SKIP() << why;
+        const std::set<std::string> names = namesIn(work_.path());
+        dialogs_.errors.clear();
+        answer({qs(input), qs(node)});
+
+        runRange();
+
+        if (c.reason)
+            EXPECT_EQ(dialogs_.errors,
+                      std::vector<QString>{"Cannot create file \"" + qs(node) + "\". " + c.reason});
+        else
+            EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front().toStdString();
+        struct stat st {};
+        ASSERT_EQ(::lstat(node.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+        EXPECT_EQ(st.st_mode & 07777, 0620u);
+        EXPECT_EQ(st.st_rdev, makedev(c.major, c.minor));
+        EXPECT_EQ(namesIn(work_.path()), names);
+    }
 }
 
 // A new file is made as the user's umask says, a replaced one keeps its own permissions;

@@ -24,6 +24,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -917,6 +918,105 @@ TEST_F(SurveyCliTest, LiveSurveyOfUnreadableLinesFails) {
         "YYYY/MM/DD\n"))
         << r.err;
     EXPECT_EQ(namesIn(work_), std::set<std::string>{});
+}
+
+// -o names a FIFO or a link: the survey writes through the one, follows the other, as every
+// command does.
+
+// The survey of a log into a FIFO: one document, what standard output gets; the folder is
+// probed without opening the FIFO, whose reader would take an empty document for the survey.
+TEST_F(SurveyCliTest, SurveyWritesThroughAFifoWhatStandardOutputGets) {
+    const fs::path fifo = work_ / "coverage.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const ProgramRun toStdout = run(withStation({"survey", "small.log"}));
+    testing_support::FifoReader reader(fifo);
+
+    const ProgramRun r = run(withStation({"survey", "small.log", "-o", fifo}));
+
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, toStdout.err);
+    EXPECT_EQ(reader.stop(), std::vector<std::string>{toStdout.out});
+    EXPECT_EQ(namesIn(work_), std::set<std::string>{"coverage.fifo"});
+}
+
+// Starts a live survey of small.log's lines, served in two parts, with --every 1s into output
+// (run in the work folder); once done() holds it is stopped, by SIGTERM or, on Windows, by
+// --duration.
+ProgramRun runLiveSurvey(const fs::path& binary, const fs::path& work, const fs::path& captures,
+                         const std::string& output, const std::function<bool()>& done,
+                         std::string* source) {
+    const std::string log = readBytes(kSurveyData / "small.log");
+    const std::size_t half = log.find('\n', log.size() / 2) + 1;
+    SbsServer server(log.substr(0, half), log.substr(half));
+    EXPECT_GT(server.port(), 0);
+    *source = "127.0.0.1:" + std::to_string(server.port());
+    RunSettings settings;
+    settings.cwd = work;
+    settings.captures = captures;
+    const pid_t pid =
+        testing_support::startProgram(binary,
+                                      withStation({"survey", "--connect", *source, "--duration",
+                                                   "8s", "--every", "1s", "-o", output}),
+                                      settings);
+    if (pid <= 0)
+        return {};
+    EXPECT_TRUE(testing_support::pollUntil([&] { return server.allSent() && done(); },
+                                           std::chrono::seconds(30)));
+    if (!testing_support::testingWindowsBuild())
+        ::kill(pid, SIGTERM);
+    return testing_support::waitForProgram(pid, settings);
+}
+
+// Under Wine the Windows build sees the FIFO as a pipe.
+TEST_F(SurveyCliTest, LiveSurveyWritesEachDocumentWholeThroughAFifo) {
+    const fs::path fifo = work_ / "live.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(fifo.c_str(), 0640), 0);
+    testing_support::FifoReader reader(fifo);
+    std::string source;
+
+    // Once --every has written one, the stop writes another.
+    const ProgramRun r = runLiveSurvey(
+        binary_, work_, captures_, "live.fifo", [&] { return reader.documentsSoFar() > 0; },
+        &source);
+    const std::vector<std::string> documents = reader.stop();
+
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_GE(documents.size(), 2u);
+    const std::string expected = replaced(readBytes(kSurveyData / "small.out.golden"),
+                                          "{ Log small.log }", "{ Live " + source + " }");
+    const std::string head = expected.substr(0, expected.find("\r\n") + 2);
+    for (const std::string& document : documents) {
+        EXPECT_TRUE(document.starts_with(head)) << document.substr(0, 200);
+        EXPECT_TRUE(document.ends_with("\r\n")) << document.substr(document.size() - 200);
+    }
+    expectSameText(documents.back(), expected);
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(namesIn(work_), std::set<std::string>{"live.fifo"});
+}
+
+TEST_F(SurveyCliTest, LiveSurveyReplacesTheFileALinkLeadsTo) {
+    fs::create_directory(work_ / "maps");
+    fs::create_directory(work_ / "links");
+    const fs::path file = work_ / "maps/live.out";
+    writeBytes(file, "old content\r\n");
+    fs::create_symlink("../maps/live.out", work_ / "links/live.out");
+    std::string source;
+
+    const ProgramRun r = runLiveSurvey(
+        binary_, work_, captures_, "links/live.out",
+        [&] { return readBytes(file) != "old content\r\n"; }, &source);
+
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    expectSameText(readBytes(file), replaced(readBytes(kSurveyData / "small.out.golden"),
+                                             "{ Log small.log }", "{ Live " + source + " }"));
+    ASSERT_TRUE(fs::is_symlink(work_ / "links/live.out"));
+    EXPECT_EQ(fs::read_symlink(work_ / "links/live.out"), "../maps/live.out");
+    EXPECT_EQ(namesIn(work_ / "links"), std::set<std::string>{"live.out"});
+    EXPECT_EQ(namesIn(work_ / "maps"), std::set<std::string>{"live.out"});
 }
 
 // On a terminal the progress line is rewritten in place while the survey listens, and cleared

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -13,7 +14,11 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +97,138 @@ std::string ScratchDir::write(const std::string& name, const std::string& bytes)
     out << bytes;
     EXPECT_TRUE(out.good()) << file;
     return file.string();
+}
+
+FifoReader::FifoReader(fs::path fifo) : fifo_(std::move(fifo)), thread_([this] { run(); }) {}
+
+FifoReader::~FifoReader() {
+    if (thread_.joinable())
+        stop();
+}
+
+// Opened without waiting for a writer, so that the thread can always see that it is to stop;
+// -1 once the path is no FIFO (the writer replaced it).
+int FifoReader::open() const {
+    const int fd = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode))
+        return fd;
+    ADD_FAILURE() << fifo_ << " is no FIFO any more";
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+void FifoReader::run() {
+    int fd = open();
+    std::string document;
+    while (fd >= 0) {
+        // A hang-up shows only once a writer has come since the open, and then it ends that
+        // writer's document: an open that wrote nothing gives an empty one.
+        pollfd ready{fd, POLLIN, 0};
+        const int n = ::poll(&ready, 1, 20);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (stopping_)
+                break;
+            continue;
+        }
+        char buffer[65536];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            document.append(buffer, static_cast<std::size_t>(got));
+            continue;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        documents_.push_back(std::move(document));
+        document.clear();
+        ++count_;
+        ::close(fd);
+        fd = open();
+    }
+    if (fd >= 0)
+        ::close(fd);
+}
+
+std::vector<std::string> FifoReader::stop() {
+    stopping_ = true;
+    thread_.join();
+    return std::move(documents_);
+}
+
+UnixSocketReader::UnixSocketReader(const fs::path& socket) {
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = socket.string();
+    EXPECT_LT(path.size(), sizeof address.sun_path) << path;
+    std::memcpy(address.sun_path, path.data(), std::min(path.size(), sizeof address.sun_path - 1));
+    EXPECT_EQ(::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+        << path << ": " << std::strerror(errno);
+    EXPECT_EQ(::listen(listener_, 1), 0) << std::strerror(errno);
+    thread_ = std::thread([this] { run(); });
+}
+
+void UnixSocketReader::run() {
+    // A client already waiting is taken even after received() is called.
+    int connection = -1;
+    while (connection < 0) {
+        pollfd ready{listener_, POLLIN, 0};
+        if (::poll(&ready, 1, 20) > 0)
+            connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        else if (stopping_)
+            return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{connection, POLLIN, 0};
+        if (::poll(&ready, 1, 20) <= 0)
+            continue;
+        char buffer[65536];
+        const ssize_t n = ::read(connection, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        received_.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(connection);
+}
+
+UnixSocketReader::~UnixSocketReader() {
+    if (thread_.joinable()) {
+        stopping_ = true;
+        thread_.join();
+    }
+    ::close(listener_);
+}
+
+std::string UnixSocketReader::received() {
+    stopping_ = true;
+    thread_.join();
+    return std::move(received_);
+}
+
+std::string makeDeviceNode(const fs::path& node, mode_t type, unsigned major, unsigned minor,
+                           mode_t permissions) {
+    if (::geteuid() != 0)
+        return "making a device node takes root";
+    if (::mknod(node.c_str(), type | permissions, makedev(major, minor)) != 0)
+        return "cannot make a device node here: " + std::string(std::strerror(errno));
+    // The umask trims what mknod sets.
+    ::chmod(node.c_str(), permissions);
+    if (type == S_IFCHR) {
+        const int fd = ::open(node.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            const std::string reason = std::strerror(errno);
+            ::unlink(node.c_str());
+            return "a device node here cannot be opened (a file system mounted nodev?): " + reason;
+        }
+        ::close(fd);
+    }
+    return {};
 }
 
 pid_t startProgram(const fs::path& program, std::vector<std::string> args,

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/types.h>
@@ -45,6 +47,62 @@ class ScratchDir {
   private:
     std::filesystem::path path_;
 };
+
+/// The reading end of a FIFO, held on a thread of its own: what a writer sends from its open
+/// to its close is one document, so an open that writes nothing shows as an empty one. Writers
+/// that follow each other at once may run together. A FIFO replaced by a file fails the test.
+class FifoReader {
+  public:
+    explicit FifoReader(std::filesystem::path fifo);
+    ~FifoReader();
+    FifoReader(const FifoReader&) = delete;
+    FifoReader& operator=(const FifoReader&) = delete;
+
+    /// How many documents have ended so far.
+    std::size_t documentsSoFar() const { return count_; }
+
+    /// Ends the reading (call it once the writers are done) and returns the documents in the
+    /// order they came.
+    std::vector<std::string> stop();
+
+  private:
+    int open() const;
+    void run();
+
+    std::filesystem::path fifo_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<std::size_t> count_{0};
+    std::vector<std::string> documents_;
+    std::thread thread_;
+};
+
+/// A Unix socket listening at a path, on a thread of its own, that takes what one client sends;
+/// every wait has a deadline.
+class UnixSocketReader {
+  public:
+    explicit UnixSocketReader(const std::filesystem::path& socket);
+    ~UnixSocketReader();
+    UnixSocketReader(const UnixSocketReader&) = delete;
+    UnixSocketReader& operator=(const UnixSocketReader&) = delete;
+
+    /// What the client sent (call it once the client is done); nothing if none came.
+    std::string received();
+
+  private:
+    void run();
+
+    int listener_ = -1;
+    std::atomic<bool> stopping_{false};
+    std::string received_;
+    std::thread thread_;
+};
+
+/// Makes a device node (type S_IFCHR or S_IFBLK) with the numbers and permissions given; the
+/// reason it cannot when it cannot (it takes root, and a character device must open for
+/// writing, which a file system mounted nodev refuses: it is opened, never written), else an
+/// empty text.
+std::string makeDeviceNode(const std::filesystem::path& node, mode_t type, unsigned major,
+                           unsigned minor, mode_t permissions);
 
 /// What a program that ran left behind.
 struct ProgramRun {

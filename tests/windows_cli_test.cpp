@@ -1,6 +1,7 @@
 // What only the Windows build of rangeconv has to get right: its paths, its way of replacing a
-// file, its UTF-16 names, its text-mode streams and its Ctrl-C. Run against rangeconv.exe under
-// Wine, through the program RANGECONV_WINDOWS_CONVERTER names; skipped otherwise.
+// file, its devices, its UTF-16 names, its text-mode streams and its Ctrl-C. Run against
+// rangeconv.exe under Wine, through the program RANGECONV_WINDOWS_CONVERTER names; skipped
+// otherwise.
 
 #include "test_support.h"
 
@@ -161,6 +162,21 @@ TEST_F(WindowsCliTest, TargetWindowsRefusesToReplaceIsKept) {
             << r.err;
         c.check(target);
         EXPECT_EQ(namesIn(work_), std::set<std::string>{"range.kml"});
+    }
+}
+
+// NUL is a device in every folder: written through, never replaced by a file of that name.
+TEST_F(WindowsCliTest, NulTakesTheDocumentAndNoFileAppears) {
+    const std::string outputs[] = {"NUL", "nul", "work\\NUL", windowsPath(work_ / "nul")};
+    for (const std::string& output : outputs) {
+        SCOPED_TRACE(output);
+        const auto r =
+            run({"kml", windowsPath(kData / "cli_range.dat"), "--time", kFixedTime, "-o", output},
+                scratch_);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(namesIn(work_), std::set<std::string>{});
     }
 }
 
