@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include <lzma.h>
 #include <zlib.h>
@@ -52,9 +53,9 @@ bool startsAsSkippableFrame(const unsigned char* bytes, std::size_t size) {
 }
 
 [[noreturn]] void failWindow(const std::string& name, LogCompression compression,
-                             std::uint64_t windowBytes) {
+                             std::uint64_t windowMiB) {
     throw SurveyInputError(name + ": the " + compressionName(compression) +
-                           " data needs a window of " + std::to_string(windowBytes / kMiB) +
+                           " data needs a window of " + std::to_string(windowMiB) +
                            " MiB, more than the " + std::to_string(kMostWindowBytes / kMiB) +
                            " MiB allowed");
 }
@@ -180,28 +181,38 @@ static_assert(kMostWindowBytes == std::uint64_t{1} << kZstdWindowLogMost);
 // Magic, descriptor, window byte, dictionary ID and content size at their largest.
 constexpr std::size_t kZstdHeaderMost = 18;
 
-// The window a frame header asks for, as the format defines it; 0 where the bytes do not
-// hold the whole header.
-std::uint64_t zstdWindowOf(const unsigned char* header, std::size_t size) {
+struct ZstdHeader {
+    std::uint64_t window = 0;
+    std::optional<std::uint64_t> contentSize;
+};
+
+// What a frame header says, as the format defines it; nothing where the bytes do not hold the
+// whole header.
+std::optional<ZstdHeader> zstdHeaderOf(const unsigned char* header, std::size_t size) {
     if (size < 5)
-        return 0;
+        return std::nullopt;
     const unsigned descriptor = header[4];
     const bool singleSegment = (descriptor & 0x20) != 0;
-    if (!singleSegment) {
-        if (size < 6)
-            return 0;
+    constexpr std::size_t kDictionaryIdBytes[] = {0, 1, 2, 4};
+    const std::size_t contentSizeFlag = descriptor >> 6;
+    const std::size_t contentSizeBytes =
+        contentSizeFlag == 0 ? (singleSegment ? 1 : 0) : std::size_t{1} << contentSizeFlag;
+    const std::size_t at = 5 + (singleSegment ? 0 : 1) + kDictionaryIdBytes[descriptor & 3];
+    if (size < at + contentSizeBytes)
+        return std::nullopt;
+    ZstdHeader h;
+    if (contentSizeBytes > 0)
+        h.contentSize =
+            littleEndian(header + at, contentSizeBytes) + (contentSizeBytes == 2 ? 256 : 0);
+    if (singleSegment) {
+        // A single segment's window is its content.
+        h.window = *h.contentSize;
+    } else {
         const unsigned exponent = header[5] >> 3, mantissa = header[5] & 7;
         const std::uint64_t base = std::uint64_t{1} << (10 + exponent);
-        return base + base / 8 * mantissa;
+        h.window = base + base / 8 * mantissa;
     }
-    // A single segment's window is its content, whose size follows the dictionary ID.
-    constexpr std::size_t kDictionaryIdBytes[] = {0, 1, 2, 4};
-    constexpr std::size_t kContentSizeBytes[] = {1, 2, 4, 8};
-    const std::size_t at = 5 + kDictionaryIdBytes[descriptor & 3];
-    const std::size_t bytes = kContentSizeBytes[descriptor >> 6];
-    if (size < at + bytes)
-        return 0;
-    return littleEndian(header + at, bytes) + (bytes == 2 ? 256 : 0);
+    return h;
 }
 
 class ZstdDecoder final : public Decoder {
@@ -218,11 +229,12 @@ class ZstdDecoder final : public Decoder {
     Next next(const unsigned char* bytes, std::size_t size, bool, std::size_t&) override {
         if (size == 0)
             return Next::End;
-        if (!startsWith(bytes, size, kZstdMagic) && !startsAsSkippableFrame(bytes, size))
+        header_.reset();
+        made_ = 0;
+        if (startsWith(bytes, size, kZstdMagic))
+            header_ = zstdHeaderOf(bytes, size);
+        else if (!startsAsSkippableFrame(bytes, size))
             return Next::Trailing;
-        // Kept for the message, should the decoder find the window too large.
-        headerSize_ = std::min(size, kZstdHeaderMost);
-        std::memcpy(header_, bytes, headerSize_);
         return Next::Member;
     }
 
@@ -236,21 +248,29 @@ class ZstdDecoder final : public Decoder {
             case ZSTD_error_memory_allocation:
                 throw std::bad_alloc();
             case ZSTD_error_frameParameter_windowTooLarge:
-                if (const std::uint64_t window = zstdWindowOf(header_, headerSize_))
-                    failWindow(name_, LogCompression::Zstd, window);
+                if (header_)
+                    failWindow(name_, LogCompression::Zstd, (header_->window + kMiB - 1) / kMiB);
                 break;
             default:
                 break;
             }
             failCorrupt(name_, LogCompression::Zstd, ZSTD_getErrorName(result));
         }
+        // libzstd checks the content size a frame names when it decodes the frame in one
+        // step, not always when it streams it through a small buffer: the text would depend
+        // on the size of the reads.
+        made_ += output.pos;
+        if (header_ && header_->contentSize &&
+            (result == 0 ? made_ != *header_->contentSize : made_ > *header_->contentSize))
+            failCorrupt(name_, LogCompression::Zstd,
+                        ZSTD_getErrorString(ZSTD_error_corruption_detected));
         return {input.pos, output.pos, result == 0};
     }
 
   private:
     ZSTD_DCtx* context_;
-    unsigned char header_[kZstdHeaderMost] = {};
-    std::size_t headerSize_ = 0;
+    std::optional<ZstdHeader> header_; ///< of the frame being read; none for a skippable one
+    std::uint64_t made_ = 0;           ///< text of that frame so far
 };
 
 // What liblzma's codes mean here; it has no text of its own.
@@ -324,7 +344,7 @@ class XzDecoder final : public Decoder {
             throw std::bad_alloc();
         case LZMA_MEMLIMIT_ERROR:
             // What it would need is the dictionary and less than a MiB besides.
-            failWindow(name_, LogCompression::Xz, lzma_memusage(&stream_));
+            failWindow(name_, LogCompression::Xz, lzma_memusage(&stream_) / kMiB);
         default:
             failCorrupt(name_, LogCompression::Xz, lzmaReason(status));
         }

@@ -85,9 +85,9 @@ Read readAll(const std::string& path, std::size_t chunk) {
 }
 
 // The message of the SurveyInputError that reading the whole input throws; "" when none is.
-std::string readError(const std::string& path) {
+std::string readError(const std::string& path, std::size_t chunk = 65536) {
     try {
-        readAll(path, 65536);
+        readAll(path, chunk);
     } catch (const SurveyInputError& e) {
         return e.what();
     }
@@ -398,6 +398,14 @@ TEST(LogInput, CorruptDataIsAnErrorWithTheLibrarysReason) {
         {"a content size larger than the content",
          zstdSingleSegmentFrame(day.substr(0, 1000), 1001),
          "corrupt zstd data (Data corruption detected)"},
+        {"a content size smaller than the content",
+         zstdSingleSegmentFrame(day.substr(0, 1000), 999),
+         "corrupt zstd data (Data corruption detected)"},
+        // Descriptor 0x42: a two-byte dictionary ID and content size (0 + 256), then the last
+        // block, raw and empty; what follows is no frame.
+        {"a content size with an empty last block",
+         std::string("\x28\xb5\x2f\xfd\x42\x01\0\0\0\0\x01\0\0", 13) + std::string(8, '\0'),
+         "corrupt zstd data (Data corruption detected)"},
         {"xz's check (CRC64, before the index)", flipped(xz, xzIndexStart(xz) - 1, 0x01),
          "corrupt xz data (compressed data is corrupt)"},
         {"the second xz stream's data", flipped(twoXz, twoXz.size() - 100, 0x20),
@@ -411,7 +419,9 @@ TEST(LogInput, CorruptDataIsAnErrorWithTheLibrarysReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.write("corrupt.log", c.bytes);
-        EXPECT_EQ(readError(path), path + ": " + c.message);
+        // The same error whatever the size of the reads.
+        for (const std::size_t chunk : {std::size_t{7}, std::size_t{65536}})
+            EXPECT_EQ(readError(path, chunk), path + ": " + c.message) << "reads of " << chunk;
     }
 }
 
