@@ -112,6 +112,27 @@ std::string membersOf(const std::string& text, std::initializer_list<double> cut
     return out + compress(std::string_view(text).substr(begin));
 }
 
+std::string gzipDecodedPrefix(std::string_view bytes) {
+    z_stream z{};
+    EXPECT_EQ(inflateInit2(&z, 16 + MAX_WBITS), Z_OK);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    std::string out;
+    std::vector<char> chunk(1 << 16);
+    for (;;) {
+        z.next_out = reinterpret_cast<Bytef*>(chunk.data());
+        z.avail_out = static_cast<uInt>(chunk.size());
+        const int status = inflate(&z, Z_NO_FLUSH);
+        out.append(chunk.data(), chunk.size() - z.avail_out);
+        if (status == Z_STREAM_END && z.avail_in > 0)
+            inflateReset(&z);
+        else if (status != Z_OK)
+            break;
+    }
+    inflateEnd(&z);
+    return out;
+}
+
 std::string zstdDecodedPrefix(std::string_view bytes) {
     ZSTD_DCtx* context = ZSTD_createDCtx();
     ZSTD_inBuffer in{bytes.data(), bytes.size(), 0};

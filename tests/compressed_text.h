@@ -7,7 +7,7 @@
 #include <string_view>
 
 // zstd and xz written and read by their libraries, the way their tools write them, and the
-// hand-made frames that the tools would need gigabytes of memory to write.
+// hand-made frames that the tools would need gigabytes of memory to write; gzip read by zlib.
 namespace rangeconv::testing_support {
 
 using Compress = std::function<std::string(std::string_view)>;
@@ -41,6 +41,8 @@ std::string xzStreamWithDictionaryByte(std::string_view text, unsigned char dict
 std::string membersOf(const std::string& text, std::initializer_list<double> cuts,
                       const Compress& compress);
 
+/// What zlib decodes of the gzip members before the data runs out or goes wrong.
+std::string gzipDecodedPrefix(std::string_view bytes);
 /// What libzstd decodes of the frames before the data runs out or goes wrong.
 std::string zstdDecodedPrefix(std::string_view bytes);
 /// What liblzma decodes of the streams before the data runs out or goes wrong.

@@ -281,6 +281,7 @@ TEST(LogInput, AFileCutShortIsReadToWhereItEndsWithAWarning) {
         membersOf(noisy, {0.5}, [](std::string_view t) { return xzStream(t, 1); });
     const std::string firstZstd = zstdFrame(noisy.substr(0, noisy.size() / 2));
     const std::string firstXz = xzStream(noisy.substr(0, noisy.size() / 2), 1);
+    const std::string gz = gzipped(noisy);
 
     struct Case {
         const char* what;
@@ -288,6 +289,8 @@ TEST(LogInput, AFileCutShortIsReadToWhereItEndsWithAWarning) {
         LogCompression format;
     };
     const Case cases[] = {
+        {"gzip, half way", gz.substr(0, gz.size() / 2), LogCompression::Gzip},
+        {"gzip, before the trailer", gz.substr(0, gz.size() - 8), LogCompression::Gzip},
         {"zstd, a third in", zst.substr(0, zst.size() / 3), LogCompression::Zstd},
         {"zstd, half way", zst.substr(0, zst.size() / 2), LogCompression::Zstd},
         {"zstd, before the checksum", zst.substr(0, zst.size() - 4), LogCompression::Zstd},
@@ -311,8 +314,9 @@ TEST(LogInput, AFileCutShortIsReadToWhereItEndsWithAWarning) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.write("cut.log", c.bytes);
         // The library's own reading of the same bytes.
-        const std::string prefix = c.format == LogCompression::Zstd ? zstdDecodedPrefix(c.bytes)
-                                                                    : xzDecodedPrefix(c.bytes);
+        const std::string prefix = c.format == LogCompression::Gzip   ? gzipDecodedPrefix(c.bytes)
+                                   : c.format == LogCompression::Zstd ? zstdDecodedPrefix(c.bytes)
+                                                                      : xzDecodedPrefix(c.bytes);
         ASSERT_GT(prefix.size(), 0u);
         ASSERT_EQ(noisy.compare(0, prefix.size(), prefix), 0);
         for (const std::size_t chunk : {std::size_t{4093}, std::size_t{1} << 20}) {
