@@ -27,8 +27,8 @@ LogCompression compressionOf(const unsigned char* bytes, std::size_t size);
 /// The format's name in messages: "gzip", "zstd", "xz"; "plain" for None.
 const char* compressionName(LogCompression compression);
 
-/// The largest window a zstd frame or xz stream may need to be read: memory stays bounded
-/// whatever the file asks for. zstd's own decoder allows the same by default.
+/// The largest window a zstd frame or xz stream (its dictionary) may need to be read: memory
+/// stays bounded whatever the file asks for. zstd's own decoder allows the same by default.
 inline constexpr std::uint64_t kMostWindowBytes = std::uint64_t{128} << 20;
 
 class LogInput {
@@ -54,6 +54,7 @@ class LogInput {
     std::vector<std::string> endWarnings() const;
     const std::string& name() const { return name_; }
 
+    /// One format's decoding, member by member; its kinds live in log_input.cpp.
     class Decoder;
 
   private:
