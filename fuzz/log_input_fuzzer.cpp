@@ -37,17 +37,23 @@ void require(bool holds, const char* what) {
     std::abort();
 }
 
-// LogInput reads a file by its name: one of this process's own, written again for each input.
-const std::string& scratchFile() {
-    static const std::string path = [] {
+// LogInput reads a file by its name: one of this process's own, written again for each input,
+// removed at once and named through its descriptor, so that however the fuzzer ends (it does
+// not run the handlers of exit) nothing is left behind.
+int scratchDescriptor() {
+    static const int fd = [] {
         std::string name =
             (std::filesystem::temp_directory_path() / "log_input_fuzz.XXXXXX").string();
-        const int fd = ::mkstemp(name.data());
-        require(fd >= 0, "no scratch file");
-        ::close(fd);
-        std::atexit([] { std::remove(scratchFile().c_str()); });
-        return name;
+        const int opened = ::mkstemp(name.data());
+        require(opened >= 0, "no scratch file");
+        ::unlink(name.c_str());
+        return opened;
     }();
+    return fd;
+}
+
+const std::string& scratchFile() {
+    static const std::string path = "/proc/self/fd/" + std::to_string(scratchDescriptor());
     return path;
 }
 
@@ -144,9 +150,13 @@ std::string gzipReading(std::string_view bytes) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::FILE* file = std::fopen(scratchFile().c_str(), "wb");
-    require(file && std::fwrite(data, 1, size, file) == size && std::fclose(file) == 0,
-            "the scratch file cannot be written");
+    const int fd = scratchDescriptor();
+    require(::ftruncate(fd, 0) == 0, "the scratch file cannot be emptied");
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+        require(n > 0, "the scratch file cannot be written");
+        done += static_cast<std::size_t>(n);
+    }
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
     const Outcome small = readAll(7);
