@@ -2,7 +2,9 @@
 
 #include "tools/sbs_log/sbs_log_generator.h"
 
+#include <lzma.h>
 #include <zlib.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +17,7 @@
 #include <random>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace rangeconv::bench {
@@ -118,6 +121,86 @@ class GzipWriter {
     std::ostream& out_;
     z_stream stream_{};
     Bytef buffer_[1 << 16];
+};
+
+// Compresses what it is given into one zstd frame on the stream, as the zstd tool does by
+// default: level 3, with a checksum.
+class ZstdWriter {
+  public:
+    explicit ZstdWriter(std::ostream& out) : out_(out), context_(ZSTD_createCCtx()) {
+        if (!context_)
+            throw std::runtime_error("cannot start a zstd frame");
+        ZSTD_CCtx_setParameter(context_, ZSTD_c_compressionLevel, ZSTD_CLEVEL_DEFAULT);
+        ZSTD_CCtx_setParameter(context_, ZSTD_c_checksumFlag, 1);
+    }
+    ~ZstdWriter() { ZSTD_freeCCtx(context_); }
+    ZstdWriter(const ZstdWriter&) = delete;
+    ZstdWriter& operator=(const ZstdWriter&) = delete;
+
+    void write(std::string_view text) { compressSome(text, ZSTD_e_continue); }
+    void finish() { compressSome({}, ZSTD_e_end); }
+
+  private:
+    void compressSome(std::string_view text, ZSTD_EndDirective mode) {
+        ZSTD_inBuffer in{text.data(), text.size(), 0};
+        for (;;) {
+            ZSTD_outBuffer o{buffer_, sizeof buffer_, 0};
+            const std::size_t left = ZSTD_compressStream2(context_, &o, &in, mode);
+            if (ZSTD_isError(left))
+                throw std::runtime_error(std::string("zstd frame failed: ") +
+                                         ZSTD_getErrorName(left));
+            out_.write(buffer_, static_cast<std::streamsize>(o.pos));
+            if (mode == ZSTD_e_end ? left == 0 : in.pos == in.size)
+                return;
+        }
+    }
+
+    std::ostream& out_;
+    ZSTD_CCtx* context_;
+    char buffer_[1 << 16];
+};
+
+// Compresses what it is given into one xz stream on the stream, as `xz -T0` does: the
+// default preset 6 and CRC64, in blocks compressed on several threads (one thread takes a
+// quarter of an hour for a day's log); xzcat and the survey still read them on one.
+class XzWriter {
+  public:
+    explicit XzWriter(std::ostream& out) : out_(out) {
+        lzma_mt options{};
+        options.threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        options.preset = LZMA_PRESET_DEFAULT;
+        options.check = LZMA_CHECK_CRC64;
+        if (lzma_stream_encoder_mt(&stream_, &options) != LZMA_OK)
+            throw std::runtime_error("cannot start an xz stream");
+    }
+    ~XzWriter() { lzma_end(&stream_); }
+    XzWriter(const XzWriter&) = delete;
+    XzWriter& operator=(const XzWriter&) = delete;
+
+    void write(std::string_view text) { compressSome(text, LZMA_RUN); }
+    void finish() { compressSome({}, LZMA_FINISH); }
+
+  private:
+    void compressSome(std::string_view text, lzma_action action) {
+        stream_.next_in = reinterpret_cast<const std::uint8_t*>(text.data());
+        stream_.avail_in = text.size();
+        for (;;) {
+            stream_.next_out = buffer_;
+            stream_.avail_out = sizeof buffer_;
+            const lzma_ret status = lzma_code(&stream_, action);
+            if (status != LZMA_OK && status != LZMA_STREAM_END)
+                throw std::runtime_error("xz stream failed");
+            out_.write(reinterpret_cast<const char*>(buffer_),
+                       static_cast<std::streamsize>(sizeof buffer_ - stream_.avail_out));
+            if (action == LZMA_FINISH ? status == LZMA_STREAM_END
+                                      : stream_.avail_in == 0 && stream_.avail_out > 0)
+                return;
+        }
+    }
+
+    std::ostream& out_;
+    lzma_stream stream_ = LZMA_STREAM_INIT;
+    std::uint8_t buffer_[1 << 16];
 };
 
 // The log's text in pieces of whole lines; sink(text, last).
@@ -264,6 +347,22 @@ std::string sbsLogGzipFile(std::size_t lines) {
         GzipWriter gzip(out);
         generateSbsLog(lines, [&gzip](std::string_view text, bool) { gzip.write(text); });
         gzip.finish();
+    });
+}
+
+std::string sbsLogZstdFile(std::size_t lines) {
+    return makeOnce(sbsLogName(lines) + ".zst", [lines](std::ostream& out) {
+        ZstdWriter zstd(out);
+        generateSbsLog(lines, [&zstd](std::string_view text, bool) { zstd.write(text); });
+        zstd.finish();
+    });
+}
+
+std::string sbsLogXzFile(std::size_t lines) {
+    return makeOnce(sbsLogName(lines) + ".xz", [lines](std::ostream& out) {
+        XzWriter xz(out);
+        generateSbsLog(lines, [&xz](std::string_view text, bool) { xz.write(text); });
+        xz.finish();
     });
 }
 

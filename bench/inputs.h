@@ -45,6 +45,10 @@ std::string heywhatsthatFile(std::size_t bytes);
 std::string sbsLogFile(std::size_t lines);
 /// The same lines gzip-compressed at gzip's default level, in one file.
 std::string sbsLogGzipFile(std::size_t lines);
+/// The same lines in one zstd file, as the zstd tool writes them by default (level 3).
+std::string sbsLogZstdFile(std::size_t lines);
+/// The same lines in one xz file, as `xz -T0` writes them (preset 6, blocks of 24 MiB).
+std::string sbsLogXzFile(std::size_t lines);
 /// The same lines cut in order into that many gzip files of equal line counts, as a logger
 /// that rotates its file writes them.
 std::vector<std::string> sbsLogGzipParts(std::size_t lines, std::size_t parts);

@@ -5,7 +5,8 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$ROOT/scripts/setup.sh"
-BUILD_PACKAGES+=(libbenchmark-dev python3 xvfb xauth libxcb1-dev)
+# zstd and xz-utils: zstdcat and xzcat, the yardsticks of the survey's zstd and xz rows.
+BUILD_PACKAGES+=(libbenchmark-dev python3 xvfb xauth libxcb1-dev zstd xz-utils)
 
 out="$ROOT/bench/out"
 build="$out/build"

@@ -1,7 +1,8 @@
 // The survey of a generated day of a busy station's SBS log: in the process on one thread
 // against a floor loop that only finds the lines and parses the position fields, on more
-// threads against one (and the floor loop split over as many); as a command, plain and gzip,
-// against zcat of the same files and the Python yardstick, with the process's peak memory.
+// threads against one (and the floor loop split over as many); as a command, plain, gzip,
+// zstd and xz, against zcat, zstdcat and xzcat of the same files and the Python yardstick,
+// with the process's peak memory.
 // Every input is read once before it is timed, so every run reads it from the page cache.
 
 #include "bench/inputs.h"
@@ -481,7 +482,7 @@ void runEach(benchmark::State& state, const std::vector<std::string>& command,
     state.counters["file_MB"] = static_cast<double>(fileBytes(inputs)) / 1e6;
 }
 
-enum class Log { Plain, Gzip, GzipParts };
+enum class Log { Plain, Gzip, GzipParts, Zstd, Xz };
 
 std::vector<std::string> logFiles(Log log, std::size_t lines) {
     switch (log) {
@@ -491,6 +492,10 @@ std::vector<std::string> logFiles(Log log, std::size_t lines) {
         return {sbsLogGzipFile(lines)};
     case Log::GzipParts:
         return sbsLogGzipParts(lines, kGzipParts);
+    case Log::Zstd:
+        return {sbsLogZstdFile(lines)};
+    case Log::Xz:
+        return {sbsLogXzFile(lines)};
     }
     return {};
 }
@@ -506,11 +511,11 @@ void BM_SurveyCommand(benchmark::State& state, Log log) {
     runEach(state, command, inputs, lines);
 }
 
-// zcat of the same gzip files, in turn, into /dev/null.
-void BM_Zcat(benchmark::State& state, Log log) {
+// The format's own tool (zcat, zstdcat, xzcat) on the same files, in turn, into /dev/null.
+void BM_Cat(benchmark::State& state, Log log, const char* tool) {
     const auto lines = static_cast<std::size_t>(state.range(0));
     const std::vector<std::string> inputs = logFiles(log, lines);
-    std::vector<std::string> command{"zcat"};
+    std::vector<std::string> command{tool};
     command.insert(command.end(), inputs.begin(), inputs.end());
     runEach(state, command, inputs, lines);
 }
@@ -561,12 +566,20 @@ void registerBenchmarks(bool brief) {
                 ->Arg(day));
     command(benchmark::RegisterBenchmark("BM_SurveyCommand/gzip", BM_SurveyCommand, Log::Gzip)
                 ->Arg(day));
-    command(benchmark::RegisterBenchmark("BM_Zcat/gzip", BM_Zcat, Log::Gzip)->Arg(day));
+    command(benchmark::RegisterBenchmark("BM_Zcat/gzip", BM_Cat, Log::Gzip, "zcat")->Arg(day));
     inProcess(benchmark::RegisterBenchmark("BM_Inflate", BM_Inflate)->Arg(day));
     command(benchmark::RegisterBenchmark("BM_SurveyCommand/gzip_parts", BM_SurveyCommand,
                                          Log::GzipParts)
                 ->Arg(day));
-    command(benchmark::RegisterBenchmark("BM_Zcat/gzip_parts", BM_Zcat, Log::GzipParts)->Arg(day));
+    command(benchmark::RegisterBenchmark("BM_Zcat/gzip_parts", BM_Cat, Log::GzipParts, "zcat")
+                ->Arg(day));
+    command(benchmark::RegisterBenchmark("BM_SurveyCommand/zstd", BM_SurveyCommand, Log::Zstd)
+                ->Arg(day));
+    command(
+        benchmark::RegisterBenchmark("BM_Zstdcat/zstd", BM_Cat, Log::Zstd, "zstdcat")->Arg(day));
+    command(
+        benchmark::RegisterBenchmark("BM_SurveyCommand/xz", BM_SurveyCommand, Log::Xz)->Arg(day));
+    command(benchmark::RegisterBenchmark("BM_Xzcat/xz", BM_Cat, Log::Xz, "xzcat")->Arg(day));
     command(benchmark::RegisterBenchmark("BM_PythonYardstick", BM_PythonYardstick)->Arg(day));
 }
 

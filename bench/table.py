@@ -166,13 +166,16 @@ def main():
     rows.append((f"rangeconv survey, peak memory {day:,} against {small:,} lines",
                  f"{plain['peak_rss_MiB']:.1f} MiB", f"{fewer['peak_rss_MiB']:.1f} MiB",
                  f"{growth:+.1f} MiB", "<= +16 MiB", "met" if abs(growth) <= 16 else "MISSED"))
-    for kind, title, yardstick in (("gzip", "one gzip file", "zcat"),
-                                   ("gzip_parts", "4 gzip files", "zcat of the 4 in turn")):
+    for kind, title, tool, yardstick in (
+            ("gzip", "one gzip file", "Zcat", "zcat"),
+            ("gzip_parts", "4 gzip files", "Zcat", "zcat of the 4 in turn"),
+            ("zstd", "one zstd file", "Zstdcat", "zstdcat"),
+            ("xz", "one xz file", "Xzcat", "xzcat")):
         survey = get(f"BM_SurveyCommand/{kind}/{day}/manual_time")
-        zcat = get(f"BM_Zcat/{kind}/{day}/manual_time")
+        cat = get(f"BM_{tool}/{kind}/{day}/manual_time")
         row(f"rangeconv survey, the same lines in {title} ({survey['file_MB']:.0f} MB)",
             f"{duration(survey)}, peak {survey['peak_rss_MiB']:.1f} MiB",
-            f"{yardstick} {duration(zcat)}", ms(survey) / ms(zcat), 1.2)
+            f"{yardstick} {duration(cat)}", ms(survey) / ms(cat), 1.2)
         if kind == "gzip":
             inflate = get(f"BM_Inflate/{day}/real_time")
             row("  the same, against zlib inflating the file alone", duration(survey),

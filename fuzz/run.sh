@@ -10,7 +10,8 @@ OUT="$FUZZ/out"
 SECONDS_EACH=${1:-60}
 source "$ROOT/scripts/setup.sh"
 
-install_missing cmake make clang libclang-rt-14-dev zlib1g-dev nlohmann-json3-dev dpkg-dev
+install_missing cmake make clang libclang-rt-14-dev zlib1g-dev libzstd-dev liblzma-dev \
+    nlohmann-json3-dev dpkg-dev gzip zstd xz-utils
 CXX_COMPILER=$(command -v clang++-14 || command -v clang++)
 build_geographiclib "$OUT/build" -DCMAKE_CXX_COMPILER="$CXX_COMPILER"
 
@@ -32,7 +33,7 @@ BIN="$OUT/build/fuzz"
 # layer). The layered fuzzer's first byte picks the layers, so the fixtures get one in front:
 # all layers and home.
 CORPUS="$OUT/corpus"
-mkdir -p "$CORPUS"/{range,layered,section_file,object_text,readsb,vrs,heywhatsthat,geojson,sbs}
+mkdir -p "$CORPUS"/{range,layered,section_file,object_text,readsb,vrs,heywhatsthat,geojson,sbs,log_input}
 cp "$ROOT"/tests/data/*.dat "$ROOT"/tests/data/*.bin "$CORPUS/range/"
 for target in readsb vrs heywhatsthat; do
     cp "$ROOT"/tests/data/"$target"_*.json "$CORPUS/$target/"
@@ -47,9 +48,23 @@ for file in "$ROOT"/tests/data/survey/*.sbs "$ROOT"/tests/data/survey_variants/*
     { printf '\x00'; cat "$file"; } >"$CORPUS/sbs/$(basename "$file")"
     { printf '\x86'; cat "$file"; } >"$CORPUS/sbs/nc-$(basename "$file")"
 done
+# The log inputs: the SBS fixtures plain and as each tool writes them, in one member and in
+# two.
+for file in "$ROOT"/tests/data/survey/*.sbs; do
+    name=$(basename "$file")
+    cp "$file" "$CORPUS/log_input/$name"
+    gzip -c "$file" >"$CORPUS/log_input/$name.gz"
+    zstd -q -c "$file" >"$CORPUS/log_input/$name.zst"
+    xz -c "$file" >"$CORPUS/log_input/$name.xz"
+    half=$(($(stat -c %s "$file") / 2))
+    for tool in "zstd -q" xz; do
+        { head -c "$half" "$file" | $tool -c; tail -c +"$((half + 1))" "$file" | $tool -c; } \
+            >"$CORPUS/log_input/$name.two.${tool%% *}"
+    done
+done
 "$BIN/make_seeds" "$CORPUS"
 # Inputs that once failed stay seeds, so each run starts from them.
-for target in range layered section_file object_text readsb vrs heywhatsthat geojson sbs; do
+for target in range layered section_file object_text readsb vrs heywhatsthat geojson sbs log_input; do
     if [ -d "$ROOT/tests/data/fuzz/$target" ]; then
         cp "$ROOT/tests/data/fuzz/$target"/* "$CORPUS/$target/"
     fi
@@ -57,9 +72,10 @@ done
 
 # target, longest input: range lines are short; a layered file needs 360 bearings per layer;
 # settings files stay a few kilobytes, and a larger one can inflate a thousandfold; a JSON
-# outline of 360 points has a few kilobytes; SBS lines have a hundred bytes each.
+# outline of 360 points has a few kilobytes; SBS lines have a hundred bytes each; a compressed
+# log of a few kilobytes holds several frames or streams.
 TARGETS=("range 4096" "layered 20000" "section_file 8192" "object_text 8192" "readsb 16384"
-    "vrs 16384" "heywhatsthat 16384" "geojson 16384" "sbs 8192")
+    "vrs 16384" "heywhatsthat 16384" "geojson 16384" "sbs 8192" "log_input 8192")
 
 # Leaves its result in OUT/TARGET.status: 0 when the fuzzer found nothing.
 run_one() {

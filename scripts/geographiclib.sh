@@ -36,6 +36,28 @@ add_source_entry() {
     "${sudo[@]}" apt-get update -qq
 }
 
+# Fetches Debian's source package PACKAGE (unpacked as PACKAGE-VERSION) into DEPS/NAME-src,
+# unless a file MARKER is already there. Usage: fetch_debian_source DEPS NAME PACKAGE MARKER
+fetch_debian_source() {
+    local deps=$1 name=$2 package=$3 marker=$4
+    local src="$deps/$name-src"
+    [ -f "$src/$marker" ] && return 0
+    add_source_entry
+    mkdir -p "$deps"
+    # Unpacked beside the cache and moved in whole, so a failed fetch leaves no half tree.
+    local fetch="$deps/$name-fetch"
+    rm -rf "$fetch"
+    mkdir -p "$fetch"
+    echo "Fetching Debian's $package source into $src"
+    (cd "$fetch" && apt-get source -qq "$package") >"$deps/$name-fetch.log" 2>&1 || {
+        cat "$deps/$name-fetch.log" >&2
+        return 1
+    }
+    rm -rf "$src"
+    mv "$fetch/$package"-*/ "$src"
+    rm -rf "$fetch"
+}
+
 build_geographiclib() {
     local build_dir=$1
     shift
@@ -45,22 +67,7 @@ build_geographiclib() {
         return 0
     fi
     install_missing cmake make dpkg-dev
-    mkdir -p "$deps"
-    if [ ! -f "$src/CMakeLists.txt" ]; then
-        add_source_entry
-        # Unpacked beside the cache and moved in whole, so a failed fetch leaves no half tree.
-        local fetch="$deps/geographiclib-fetch"
-        rm -rf "$fetch"
-        mkdir -p "$fetch"
-        echo "Fetching Debian's GeographicLib source into $src"
-        (cd "$fetch" && apt-get source -qq geographiclib) >"$deps/geographiclib-fetch.log" 2>&1 || {
-            cat "$deps/geographiclib-fetch.log" >&2
-            return 1
-        }
-        rm -rf "$src"
-        mv "$fetch"/geographiclib-*/ "$src"
-        rm -rf "$fetch"
-    fi
+    fetch_debian_source "$deps" geographiclib geographiclib CMakeLists.txt
     echo "Building the static GeographicLib into $prefix"
     {
         cmake -S "$src" -B "$deps/geographiclib-build" -DCMAKE_BUILD_TYPE=Release \

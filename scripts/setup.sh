@@ -3,13 +3,15 @@
 # also install what the test suite runs.
 
 # The window needs Qt's platform plugins at run time, and draws best with a face that has
-# the metrics its layout was drawn for; its settings file is compressed with zlib.
-# JSON comes from Debian's packages too, geodesy from Debian's source (geographiclib.sh).
+# the metrics its layout was drawn for; its settings file is compressed with zlib, the
+# survey's logs with gzip, zstd or xz. JSON comes from Debian's packages too, geodesy from
+# Debian's source (geographiclib.sh).
 BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgl-dev qt6-qpa-plugins fonts-liberation
-    zlib1g-dev nlohmann-json3-dev dpkg-dev)
+    zlib1g-dev libzstd-dev liblzma-dev nlohmann-json3-dev dpkg-dev)
 # dump1090-mutability: a real decoder, network only, that the survey's interoperation test feeds.
+# zstd and xz-utils: the tools whose files the survey's tests read.
 TEST_PACKAGES=(googletest libgtest-dev gdal-bin libxml2-utils xvfb xauth libxcb1-dev librsvg2-bin
-    dump1090-mutability)
+    dump1090-mutability zstd xz-utils)
 
 [ "$(type -t build_geographiclib)" = function ] ||
     source "$(dirname "${BASH_SOURCE[0]}")/geographiclib.sh"

@@ -6,6 +6,7 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$ROOT/scripts/setup.sh"
+source "$ROOT/scripts/compression_libs.sh"
 
 install_missing cmake make dpkg-dev g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
     libz-mingw-w64-dev nlohmann-json3-dev
@@ -14,6 +15,7 @@ build="$ROOT/build-windows"
 prefix="$build/_deps/prefix"
 toolchain="$ROOT/cmake/mingw-w64-x86_64.cmake"
 build_geographiclib "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+build_compression_libs "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
 
 # nlohmann/json is headers only, so Debian's package serves as it is; but its CMake files
 # point at /usr/include, which would put Linux's C headers before mingw's. A prefix of its own
@@ -38,8 +40,8 @@ rm -rf "$stage"
 mkdir -p "$stage"
 x86_64-w64-mingw32-strip -o "$stage/rangeconv.exe" "$build/cli/rangeconv.exe"
 
-# A DLL of the toolchain (libstdc++, libgcc, winpthread, zlib) would have to ship beside the
-# exe; Windows has these.
+# A DLL of the toolchain or of a library (libstdc++, libgcc, winpthread, zlib, zstd, liblzma)
+# would have to ship beside the exe; Windows has these.
 system_dlls='^(kernel32|msvcrt|ucrtbase|ntdll|advapi32|user32|shell32|ole32|oleaut32|ws2_32|bcrypt|shlwapi|userenv|version|api-ms-win-.*)\.dll$'
 mapfile -t dlls < <(x86_64-w64-mingw32-objdump -p "$stage/rangeconv.exe" |
     sed -n 's/^[[:space:]]*DLL Name: //p')

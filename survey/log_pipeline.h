@@ -12,7 +12,7 @@ namespace rangeconv::survey {
 /// bounded; readSbsLine calls it malformed.
 inline constexpr std::size_t kMaxLogLineBytes = kMaxSbsLineBytes;
 /// A file is taken for a log only if an SBS line starts within its first this many bytes of
-/// text (decompressed, for gzip).
+/// text (decompressed, for a compressed log).
 inline constexpr std::uint64_t kSbsLogProbeBytes = std::uint64_t{1} << 20;
 
 struct LogPipelineTuning {

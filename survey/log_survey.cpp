@@ -448,9 +448,9 @@ bool Pipeline::handOverInRanges(std::size_t input) {
         if (!opened)
             throw SurveyInputError(names_[input] + ": " + portable::errorText(errno));
         std::shared_ptr<std::FILE> file(opened, [](std::FILE* f) { std::fclose(f); });
-        char magic[2] = {};
+        char magic[kCompressionMagicBytes] = {};
         const std::size_t n = readAt(input, file.get(), 0, magic, sizeof magic);
-        if (startsAsGzip(reinterpret_cast<const unsigned char*>(magic), n))
+        if (compressionOf(reinterpret_cast<const unsigned char*>(magic), n) != LogCompression::None)
             return false;
         std::lock_guard lock(mutex_);
         InputState& state = inputs_[input];
@@ -613,11 +613,7 @@ void Pipeline::readInput(std::size_t input) {
             ++seq;
             submit(block);
         }
-        if (log.endedEarly())
-            warnings.push_back(log.name() +
-                               ": the gzip data ends early; read up to its last whole line");
-        if (log.ignoredTrailingData())
-            warnings.push_back(log.name() + ": what follows the gzip data is not gzip; ignored");
+        warnings = log.endWarnings();
         endInput(input, nullptr, std::move(warnings));
     } catch (...) {
         endInput(input, std::current_exception(), {});

@@ -9,10 +9,11 @@
 #include <string_view>
 #include <vector>
 
-// Logs read from files or standard input, plain or gzip, with the work split over threads.
+// Logs read from files or standard input, plain, gzip, zstd or xz, with the work split over
+// threads.
 namespace rangeconv::survey {
 
-/// An input that cannot be surveyed: not an SBS log, a corrupt gzip file, a read error.
+/// An input that cannot be surveyed: not an SBS log, a corrupt compressed file, a read error.
 /// The message names the input ("FILE: not an SBS BaseStation log").
 class SurveyInputError : public std::runtime_error {
   public:
@@ -21,7 +22,7 @@ class SurveyInputError : public std::runtime_error {
 
 /// How far the reading has come, for the progress line.
 struct LogProgress {
-    std::uint64_t bytesRead = 0;  ///< of the files as stored (compressed bytes for gzip)
+    std::uint64_t bytesRead = 0;  ///< of the files as stored (compressed bytes)
     std::uint64_t bytesTotal = 0; ///< 0 where unknown (standard input, a pipe)
     std::uint64_t positionReports = 0;
     double elapsedSeconds = 0;
@@ -30,16 +31,17 @@ struct LogProgress {
 struct LogSurveyHooks {
     /// Called at most four times a second, from the calling thread; may be empty.
     std::function<void(const LogProgress&)> progress;
-    /// Said on standard error by the caller: a gzip file cut short, and the like.
+    /// Said on standard error by the caller: a compressed file cut short, and the like.
     std::function<void(std::string_view warning)> warn;
 };
 
-/// Surveys the inputs in order ("-" is standard input; gzip recognised by its first bytes)
-/// on `threads` threads (0: every core). The result is the same bytes for any thread count
-/// and for the same lines split over several inputs in order. Throws SurveyInputError;
-/// memory stays bounded whatever the inputs' size. A line longer than 64 KiB is malformed.
-/// A gzip file cut short is read up to its last whole line, with a warning. Standard input
-/// is read as it is, so it must carry bytes unchanged (portable::useBinaryStandardStreams).
+/// Surveys the inputs in order ("-" is standard input; gzip, zstd and xz recognised by their
+/// first bytes) on `threads` threads (0: every core). The result is the same bytes for any
+/// thread count and for the same lines split over several inputs in order. Throws
+/// SurveyInputError; memory stays bounded whatever the inputs' size. A line longer than 64 KiB
+/// is malformed. A compressed file cut short is read up to its last whole line, with a
+/// warning. Standard input is read as it is, so it must carry bytes unchanged
+/// (portable::useBinaryStandardStreams).
 SurveyResult surveyLogs(const std::vector<std::string>& inputs, const SurveySettings& settings,
                         unsigned threads, const LogSurveyHooks& hooks);
 

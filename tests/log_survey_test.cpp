@@ -2,6 +2,7 @@
 #include "survey/log_survey.h"
 #include "survey/survey.h"
 
+#include "compressed_text.h"
 #include "portable/files.h"
 #include "test_support.h"
 
@@ -28,6 +29,7 @@ namespace {
 
 using namespace rangeconv::survey;
 using rangeconv::testing_support::ScratchDir;
+namespace compressed = rangeconv::testing_support;
 
 constexpr double kPi = std::numbers::pi;
 
@@ -636,12 +638,14 @@ TEST(LogSurvey, TheSameLinesSplitOverSeveralFilesGiveTheSameResult) {
     }
 }
 
-TEST(LogSurvey, PlainGzipSeveralMembersAndStandardInputGiveTheSameResult) {
+TEST(LogSurvey, PlainCompressedSeveralMembersAndStandardInputGiveTheSameResult) {
     ScratchDir dir("log_survey");
     LogShape shape;
     shape.lines = 20000;
     shape.seed = 3;
     const std::string text = generatedLog(shape);
+    const auto zstd = [](std::string_view t) { return compressed::zstdFrame(t); };
+    const auto xz = [](std::string_view t) { return compressed::xzStream(t, 1); };
 
     struct Case {
         const char* what;
@@ -659,6 +663,14 @@ TEST(LogSurvey, PlainGzipSeveralMembersAndStandardInputGiveTheSameResult) {
         {"an empty member", "day.sbs.gz", gzipped("") + gzipped(text), false},
         {"plain on standard input", "stdin.sbs", text, true},
         {"gzip on standard input", "stdin.sbs.gz", membersOf(text, {0.3}), true},
+        {"zstd", "day.sbs.zst", compressed::zstdFrame(text), false},
+        {"zstd frames", "day.sbs.zst", compressed::membersOf(text, {0.2, 0.6}, zstd), false},
+        {"zstd whatever the name", "day.sbs.gz", compressed::zstdFrame(text, 9), false},
+        {"zstd on standard input", "stdin.sbs.zst", compressed::membersOf(text, {0.3}, zstd), true},
+        {"xz", "day.sbs.xz", compressed::xzStream(text), false},
+        {"xz streams and padding", "day.sbs.xz",
+         compressed::membersOf(text, {0.4}, xz) + std::string(8, '\0'), false},
+        {"xz on standard input", "stdin.sbs.xz", compressed::membersOf(text, {0.3}, xz), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -875,6 +887,87 @@ TEST(LogSurvey, CorruptGzipDataIsAnError) {
     }
 }
 
+// zstd and xz as gzip is read: the warnings and errors of one pattern, through the whole
+// pipeline; log_input_test has every case of the formats themselves.
+TEST(LogSurvey, AZstdOrXzFileCutShortIsReadUpToItsLastWholeLineWithAWarning) {
+    ScratchDir dir("log_survey");
+    LogShape shape;
+    shape.lines = 20000;
+    shape.seed = 5;
+    const std::string text = generatedLog(shape);
+    const std::string zst = compressed::membersOf(
+        text, {0.5}, [](std::string_view t) { return compressed::zstdFrame(t); });
+    const std::string xz = compressed::xzStream(text, 1);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string prefix; // what the library decodes of them
+        const char* format;
+    };
+    const Case cases[] = {
+        {"zstd, in the second frame", zst.substr(0, zst.size() * 3 / 4),
+         compressed::zstdDecodedPrefix(zst.substr(0, zst.size() * 3 / 4)), "zstd"},
+        {"xz, half way", xz.substr(0, xz.size() / 2),
+         compressed::xzDecodedPrefix(xz.substr(0, xz.size() / 2)), "xz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.write("cut.sbs", c.bytes);
+        const std::string whole = upToLastLineEnd(c.prefix);
+        ASSERT_GT(whole.size(), text.size() / 4);
+        ASSERT_LT(whole.size(), c.prefix.size());
+        ASSERT_EQ(text.compare(0, whole.size(), whole), 0);
+        for (const Split& run : {Split{1, 4096}, Split{4, 1 << 20}}) {
+            SCOPED_TRACE(describe(run));
+            const Outcome outcome = surveyed({path}, run);
+            EXPECT_EQ(differences(referenceOf({{path, whole}}), outcome.result), "");
+            EXPECT_EQ(outcome.warnings,
+                      std::vector<std::string>{path + ": the " + c.format +
+                                               " data ends early; read up to its last whole line"});
+        }
+    }
+}
+
+TEST(LogSurvey, WhatFollowsZstdOrXzDataIsIgnoredWithAWarningAndCorruptDataIsAnError) {
+    ScratchDir dir("log_survey");
+    LogShape shape;
+    shape.lines = 5000;
+    const std::string text = generatedLog(shape);
+    const std::string zst = compressed::zstdFrame(text);
+    const std::string xz = compressed::xzStream(text);
+    const std::string good = dir.write("good.sbs", text);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string said; // after "FILE: "
+        bool error;
+    };
+    const Case cases[] = {
+        {"zstd, then a line", zst + "not zstd\n", "what follows the zstd data is not zstd; ignored",
+         false},
+        {"xz, then a line", xz + "not xz\n", "what follows the xz data is not xz; ignored", false},
+        {"zstd's checksum", compressed::flipped(zst, zst.size() - 1, 0x80),
+         "corrupt zstd data (Restored data doesn't match checksum)", true},
+        {"xz's data", compressed::flipped(xz, xz.size() / 2, 0x08),
+         "corrupt xz data (compressed data is corrupt)", true},
+        {"zstd's window", compressed::zstdFrameWithWindowByte(text.substr(0, 2000), 0xa8),
+         "the zstd data needs a window of 2048 MiB, more than the 128 MiB allowed", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.write("log.sbs", c.bytes);
+        const std::string said = path + ": " + c.said;
+        if (c.error) {
+            EXPECT_EQ(inputError({path}), said);
+            EXPECT_EQ(inputError({good, path, good}, {8, 4096}), said);
+        } else {
+            const Outcome outcome = surveyed({path}, {3, 65536});
+            EXPECT_EQ(differences(referenceOf({{path, text}}), outcome.result), "");
+            EXPECT_EQ(outcome.warnings, std::vector<std::string>{said});
+        }
+    }
+}
+
 TEST(LogSurvey, AFileWithoutAnSbsLineInItsFirstMegabyteIsNoLog) {
     ScratchDir dir("log_survey");
     LogShape shape;
@@ -903,6 +996,8 @@ TEST(LogSurvey, AFileWithoutAnSbsLineInItsFirstMegabyteIsNoLog) {
         {"empty", ""},
         {"only empty lines", "\n\r\n\n"},
         {"gzip of kml", gzipped(kml)},
+        {"zstd of kml", compressed::zstdFrame(kml)},
+        {"xz of kml", compressed::xzStream(kml)},
         {"a megabyte of junk lines first", junkLines + log},
         {"a megabyte of junk in one line first", std::string(1100000, 'x') + "\n" + log},
     };

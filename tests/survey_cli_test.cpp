@@ -443,6 +443,58 @@ TEST_F(SurveyCliTest, FailedSurveyLeavesTheFileAsItWas) {
     }
 }
 
+// small.log as the tools write it (zstd -19, xz -9): the same outline; cut short while the
+// logger writes the next frame or stream, a warning first; corrupt, an error, and the file
+// it would replace stays as it was.
+TEST_F(SurveyCliTest, ZstdAndXzLogsAsTheirToolsWriteThem) {
+    const std::string golden = readBytes(kSurveyData / "small.out.golden");
+    for (const std::string format : {"zstd", "xz"}) {
+        const std::string name = format == "zstd" ? "small.log.zst" : "small.log.xz";
+        const std::string bytes = readBytes(kSurveyData / name);
+        const std::string summary =
+            std::string(kSummary) + replaced(kMalformedQuotes, "small.log:", name + ":");
+        std::string corrupt = bytes;
+        // zstd's checksum, xz's stream footer.
+        corrupt.back() = static_cast<char>(corrupt.back() ^ 0x01);
+        struct Case {
+            const char* what;
+            std::string bytes;
+            int exitCode;
+            std::string err;
+        };
+        const Case cases[] = {
+            {"whole", bytes, 0, summary},
+            {"cut short in the next member's header", bytes + bytes.substr(0, 12), 0,
+             "rangeconv: " + name + ": the " + format +
+                 " data ends early; read up to its last whole line\n" + summary},
+            {"followed by a line", bytes + "not compressed\n", 0,
+             "rangeconv: " + name + ": what follows the " + format + " data is not " + format +
+                 "; ignored\n" + summary},
+            {"corrupt", corrupt, 1,
+             "rangeconv: " + name + ": corrupt " + format + " data (" +
+                 (format == "zstd" ? "Restored data doesn't match checksum"
+                                   : "compressed data is corrupt") +
+                 ")\n"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(format + ", " + c.what);
+            writeBytes(work_ / name, c.bytes);
+            writeBytes(work_ / "coverage.out", "old content\r\n");
+            const ProgramRun r = run(withStation({"survey", name, "-o", "coverage.out"}), work_);
+            EXPECT_EQ(r.exitCode, c.exitCode);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, c.err);
+            const std::string written = readBytes(work_ / "coverage.out");
+            if (c.exitCode == 0)
+                expectSameText(written,
+                               replaced(golden, "{ Log small.log }", "{ Log " + name + " }"));
+            else
+                EXPECT_EQ(written, "old content\r\n");
+        }
+        fs::remove(work_ / name);
+    }
+}
+
 // Before a day of listening, not after it: a folder that cannot take the file.
 TEST_F(SurveyCliTest, OutputThatCannotBeWrittenStopsTheSurveyBeforeItBegins) {
     const fs::path target = work_ / "no" / "coverage.out";
