@@ -1,110 +1,23 @@
 #include "survey/sbs_message.h"
 
+#include "survey/sbs_scan.h"
+
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
-#if defined(__SSE2__) && !defined(RANGECONV_PORTABLE_COMMAS)
-#include <emmintrin.h>
-#endif
-
-// A log holds millions of these lines, so the reader goes over each once, eight bytes at a
-// time, without allocating, and parses the few numbers it needs by hand where that is exact.
+// A log holds millions of these lines, so the reader takes each line's commas from the scan
+// that found the line, allocates nothing for a line that a decoder writes, and parses the few
+// numbers it needs by hand where that is exact.
 namespace rangeconv::survey {
 
 namespace {
 
 // A MSG line has 22 fields, so 21 commas.
-constexpr int kMessageCommas = 21;
-// Lines up to this long are scanned as bit masks of their commas; longer ones (none that a
-// decoder writes) byte by byte.
-constexpr int kMaskWords = 3;
-constexpr std::size_t kMaskedLength = 64 * kMaskWords;
-
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-
-// RANGECONV_PORTABLE_COMMAS: the portable scan on x86-64 too, for its test.
-#if defined(__SSE2__) && !defined(RANGECONV_PORTABLE_COMMAS)
-// Bit i set where byte i of the sixteen at p is a comma.
-constexpr std::size_t kChunk = 16;
-inline std::uint64_t commaChunk(const char* p) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))));
-}
-#else
-// Bit i set where byte i of the eight at p is a comma. The comparison sets the high bit of
-// each comma byte (exactly: the short zero-byte test, (x - ones) & ~x, would also flag a '-'
-// right after a comma, through the borrow); the multiplication gathers those eight bits into
-// the top byte, each partial product at a bit of its own, so nothing carries.
-constexpr std::size_t kChunk = 8;
-constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-inline std::uint64_t load8(const char* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    if constexpr (std::endian::native == std::endian::big)
-        w = __builtin_bswap64(w);
-    return w;
-}
-inline std::uint64_t commaChunk(const char* p) {
-    const std::uint64_t x = load8(p) ^ (kOnes * ',');
-    const std::uint64_t high = ~(((x & kLow7) + kLow7) | x | kLow7);
-    return ((high >> 7) * 0x0102040810204080ULL) >> 56;
-}
-#endif
-
-// std::popcount is a library call on a baseline x86-64.
-inline int bitCount(std::uint64_t x) {
-    x = x - ((x >> 1) & 0x5555555555555555ULL);
-    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return static_cast<int>((x * kOnes) >> 56);
-}
-
-// The commas of a line as bits, bit i for byte i; the line has at least kChunk and at most
-// kMaskedLength bytes. A chunk never straddles two words. The last few bytes are read as the
-// chunk that ends the line, shifted.
-void commaMask(std::string_view line, std::uint64_t (&mask)[kMaskWords]) {
-    const char* const data = line.data();
-    const std::size_t size = line.size();
-    for (std::uint64_t& word : mask)
-        word = 0;
-    std::size_t i = 0;
-    for (; i + kChunk <= size; i += kChunk)
-        mask[i >> 6] |= commaChunk(data + i) << (i & 63);
-    if (i < size)
-        mask[i >> 6] |= (commaChunk(data + size - kChunk) >> (kChunk - (size - i))) << (i & 63);
-}
-
-// How many commas the line has, and unless countOnly, where they are when that is
-// kMessageCommas.
-int findCommas(std::string_view line, int (&at)[kMessageCommas], bool countOnly) {
-    if (line.size() >= kChunk && line.size() <= kMaskedLength) {
-        std::uint64_t mask[kMaskWords];
-        commaMask(line, mask);
-        int count = 0;
-        for (const std::uint64_t word : mask)
-            count += bitCount(word);
-        if (countOnly || count != kMessageCommas)
-            return count;
-        int k = 0;
-        for (int w = 0; w < kMaskWords; ++w)
-            for (std::uint64_t bits = mask[w]; bits != 0; bits &= bits - 1)
-                at[k++] = 64 * w + std::countr_zero(bits);
-        return count;
-    }
-    int count = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] != ',')
-            continue;
-        if (count < kMessageCommas)
-            at[count] = static_cast<int>(i);
-        ++count;
-    }
-    return count;
-}
+constexpr std::size_t kMessageCommas = 21;
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -282,6 +195,19 @@ SbsLineKind nonMessageKind(std::string_view line) {
 } // namespace
 
 SbsLineKind readSbsLine(std::string_view line, PositionReport& report) {
+    // The masks of a line that a decoder writes fit here; a longer one gets room of its own.
+    std::uint64_t local[8];
+    std::vector<std::uint64_t> more;
+    std::uint64_t* bits = local;
+    if (line.size() / 64 + 1 > std::size(local)) {
+        more.resize(line.size() / 64 + 1);
+        bits = more.data();
+    }
+    return readSbsLine(scanSbsLine(line, bits), report);
+}
+
+SbsLineKind readSbsLine(const SbsLine& sbs, PositionReport& report) {
+    std::string_view line = sbs.text;
     if (line.size() > kMaxSbsLineBytes)
         return SbsLineKind::Malformed;
     if (!line.empty() && line.back() == '\r')
@@ -291,22 +217,24 @@ SbsLineKind readSbsLine(std::string_view line, PositionReport& report) {
     if (line.size() < 4 || std::memcmp(line.data(), "MSG,", 4) != 0)
         return nonMessageKind(line);
 
-    // The transmission type, field 2; a single digit as decoders write it.
-    int transmission = -1;
-    if (line.size() >= 6 && isDigit(line[4]) && line[5] == ',')
-        transmission = line[4] - '0';
-    const bool mayHavePosition = transmission == 2 || transmission == 3 || transmission < 0;
-
     // Every MSG line is held to its 22 fields, whatever its transmission type, so a line cut
     // short or two lines run together are malformed.
-    int comma[kMessageCommas];
-    if (findCommas(line, comma, !mayHavePosition) != kMessageCommas)
+    if (sbs.commaCount != kMessageCommas)
         return SbsLineKind::Malformed;
+    // The transmission type, field 2; a single digit as decoders write it.
+    int transmission = -1;
+    if (isDigit(line[4]) && line[5] == ',')
+        transmission = line[4] - '0';
+    // The commas' places only where they are needed: the other types are most lines.
+    if (transmission >= 0 && transmission != 2 && transmission != 3)
+        return SbsLineKind::Other;
+    std::uint32_t comma[kMessageCommas];
+    commaPlaces(sbs, comma, kMessageCommas);
     // Field n (1-based) lies between commas n-2 and n-1; the last runs to the end.
-    const auto field = [&](int n) {
-        const int begin = comma[n - 2] + 1;
-        const int end = n <= kMessageCommas ? comma[n - 1] : static_cast<int>(line.size());
-        return line.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+    const auto field = [&](std::size_t n) {
+        const std::size_t begin = comma[n - 2] + 1;
+        const std::size_t end = n <= kMessageCommas ? comma[n - 1] : line.size();
+        return std::string_view(line.data() + begin, end - begin);
     };
     if (transmission < 0 && !fromChars(field(2), transmission))
         return SbsLineKind::Malformed;

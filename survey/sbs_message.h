@@ -31,5 +31,8 @@ inline constexpr std::size_t kMaxSbsLineBytes = 64 * 1024;
 
 /// Reads one line without its LF; a CR before it is allowed. An empty line is Other.
 SbsLineKind readSbsLine(std::string_view line, PositionReport& report);
+struct SbsLine;
+/// The same, of a line as a scan found it (sbs_scan.h), with its commas.
+SbsLineKind readSbsLine(const SbsLine& line, PositionReport& report);
 
 } // namespace rangeconv::survey
