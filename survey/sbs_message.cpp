@@ -23,16 +23,17 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// n decimal digits at p, all of them digits.
+// n decimal digits at p, all of them digits: one branch for them all, as they almost always are.
 bool digits(const char* p, int n, int& value) {
     int v = 0;
+    unsigned bad = 0;
     for (int i = 0; i < n; ++i) {
-        if (!isDigit(p[i]))
-            return false;
-        v = v * 10 + (p[i] - '0');
+        const unsigned d = static_cast<unsigned char>(p[i]) - unsigned{'0'};
+        bad |= d > 9 ? 1 : 0;
+        v = v * 10 + static_cast<int>(d);
     }
     value = v;
-    return true;
+    return bad == 0;
 }
 
 // Days from 1970-01-01 of a date in the proleptic Gregorian calendar: eras of 400 years,
@@ -54,18 +55,48 @@ int daysInMonth(int year, int month) {
     return leap ? 29 : 28;
 }
 
-// "YYYY/MM/DD" and "HH:MM:SS" with an optional fraction of any length, of which the first
-// three digits are kept. The clock's zone is whatever the log's is: times are only compared.
-bool parseTime(std::string_view date, std::string_view time, std::int64_t& ms) {
+// The date this thread read last and its day: a log's lines share one for hours on end.
+struct LastDate {
+    char text[10] = {};
+    std::int64_t days = 0;
+    bool valid = false;
+};
+thread_local LastDate lastDate;
+
+// "YYYY/MM/DD" as days from 1970-01-01.
+bool parseDate(std::string_view date, std::int64_t& days) {
+    if (date.size() != 10)
+        return false;
+    LastDate& last = lastDate;
+    if (last.valid && std::memcmp(last.text, date.data(), sizeof last.text) == 0) {
+        days = last.days;
+        return true;
+    }
     int year = 0, month = 0, day = 0;
-    if (date.size() != 10 || date[4] != '/' || date[7] != '/' || !digits(date.data(), 4, year) ||
+    if (date[4] != '/' || date[7] != '/' || !digits(date.data(), 4, year) ||
         !digits(date.data() + 5, 2, month) || !digits(date.data() + 8, 2, day))
         return false;
     if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
         return false;
+    days = daysFromCivil(year, month, day);
+    std::memcpy(last.text, date.data(), sizeof last.text);
+    last.days = days;
+    last.valid = true;
+    return true;
+}
+
+// "YYYY/MM/DD" and "HH:MM:SS" with an optional fraction of any length, of which the first
+// three digits are kept. The clock's zone is whatever the log's is: times are only compared.
+bool parseTime(std::string_view date, std::string_view time, std::int64_t& ms) {
+    std::int64_t days = 0;
+    if (!parseDate(date, days))
+        return false;
     int hour = 0, minute = 0, second = 0;
-    if (time.size() < 8 || time[2] != ':' || time[5] != ':' || !digits(time.data(), 2, hour) ||
-        !digits(time.data() + 3, 2, minute) || !digits(time.data() + 6, 2, second))
+    if (time.size() < 8 || time[2] != ':' || time[5] != ':')
+        return false;
+    // & rather than &&: all three are read whatever the first says.
+    if (!(digits(time.data(), 2, hour) & digits(time.data() + 3, 2, minute) &
+          digits(time.data() + 6, 2, second)))
         return false;
     // 60 for a leap second.
     if (hour > 23 || minute > 59 || second > 60)
@@ -75,15 +106,17 @@ bool parseTime(std::string_view date, std::string_view time, std::int64_t& ms) {
         if (time[8] != '.' || time.size() == 9)
             return false;
         static constexpr int kScale[3] = {100, 10, 1};
+        unsigned bad = 0;
         for (std::size_t i = 9; i < time.size(); ++i) {
-            if (!isDigit(time[i]))
-                return false;
+            const unsigned d = static_cast<unsigned char>(time[i]) - unsigned{'0'};
+            bad |= d > 9 ? 1 : 0;
             if (i < 12)
-                milli += (time[i] - '0') * kScale[i - 9];
+                milli += static_cast<int>(d) * kScale[i - 9];
         }
+        if (bad != 0)
+            return false;
     }
-    ms = (daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second) * 1000 +
-         milli;
+    ms = (days * 86400 + hour * 3600 + minute * 60 + second) * 1000 + milli;
     return true;
 }
 
