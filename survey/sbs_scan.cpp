@@ -91,12 +91,106 @@ std::uint32_t lowestBit(std::uint64_t x) {
     return static_cast<std::uint32_t>(std::countr_zero(x));
 }
 
-std::uint32_t bitCount(std::uint64_t x) {
-    x = x - ((x >> 1) & 0x5555555555555555ULL);
-    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return static_cast<std::uint32_t>((x * 0x0101010101010101ULL) >> 56);
+// Bits counted by the processor's instruction, or with shifts and masks where it may have none:
+// std::popcount is a library call on a baseline x86-64.
+template <bool kInstruction> [[gnu::always_inline]] inline std::uint32_t bitCount(std::uint64_t x) {
+    if constexpr (kInstruction) {
+        return static_cast<std::uint32_t>(__builtin_popcountll(x));
+    } else {
+        x = x - ((x >> 1) & 0x5555555555555555ULL);
+        x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+        x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+        return static_cast<std::uint32_t>((x * 0x0101010101010101ULL) >> 56);
+    }
 }
+
+struct Window {
+    const char* text;
+    std::size_t available; ///< bytes from text on
+    std::vector<std::uint64_t>& commaBits;
+    std::vector<std::uint32_t>& commasBefore;
+    std::uint32_t* lineEnds;
+    std::uint32_t* lineCommas;
+};
+
+struct Scanned {
+    std::size_t size;    ///< bytes scanned
+    std::uint32_t lines; ///< whole lines among them
+};
+
+// The window's whole lines, or the line that starts it if it is longer: the masks 64 bytes at
+// a time with each chunk's commas counted, then each line's count up to its end.
+template <bool kInstruction> [[gnu::always_inline]] inline Scanned scanWindow(const Window& w) {
+    std::uint32_t* const ends = w.lineEnds;
+    std::uint32_t commas = 0;
+    std::uint32_t lines = 0;
+    std::size_t at = 0;
+    for (std::size_t word = 0; at < w.available; at += kChunk, ++word) {
+        if (at >= kWindowBytes) {
+            if (lines > 0)
+                break;
+            // A line longer than the window: on to its end.
+            if (word + 1 >= w.commaBits.size()) {
+                w.commaBits.resize(2 * w.commaBits.size());
+                w.commasBefore.resize(w.commaBits.size());
+            }
+        }
+        const Masks m = masksAt(w.text + at, w.available - at);
+        w.commaBits[word] = m.commas;
+        w.commasBefore[word] = commas;
+        commas += bitCount<kInstruction>(m.commas);
+        // The first two line ends of the chunk are written whether it has them or not, which
+        // only writes past the last.
+        const auto offset = static_cast<std::uint32_t>(at);
+        std::uint64_t e = m.lineEnds;
+        ends[lines] = offset + lowestBit(e | std::uint64_t{1} << 63);
+        e &= e - 1;
+        ends[lines + 1] = offset + lowestBit(e | std::uint64_t{1} << 63);
+        e &= e - 1;
+        lines += (m.lineEnds != 0) + ((m.lineEnds & (m.lineEnds - 1)) != 0);
+        for (; e != 0; e &= e - 1)
+            ends[lines++] = offset + lowestBit(e);
+    }
+    const std::size_t size = std::min(at, w.available);
+    // The word that a line ending at size looks at.
+    w.commaBits[(size + kChunk - 1) / kChunk] = 0;
+    w.commasBefore[(size + kChunk - 1) / kChunk] = commas;
+    if (size == w.available && (lines == 0 || ends[lines - 1] + 1 < size))
+        ends[lines++] = static_cast<std::uint32_t>(size); // the text's last line, without an LF
+    for (std::uint32_t i = 0; i < lines; ++i) {
+        const std::uint32_t end = ends[i];
+        w.lineCommas[i] = w.commasBefore[end / kChunk] +
+                          bitCount<kInstruction>(w.commaBits[end / kChunk] &
+                                                 ((std::uint64_t{1} << end % kChunk) - 1));
+    }
+    return {size, lines};
+}
+
+// Every x86-64 processor but the first few has POPCNT, which the build may not assume: the scan
+// is built both ways, and the processor picks.
+#if defined(__x86_64__) && !defined(__POPCNT__) && !defined(RANGECONV_PORTABLE_COMMAS)
+[[gnu::target("popcnt")]] Scanned scanWindowCounting(const Window& w) {
+    return scanWindow<true>(w);
+}
+Scanned scanWindowShifting(const Window& w) {
+    return scanWindow<false>(w);
+}
+const bool kHasPopcnt = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") != 0;
+}();
+Scanned scanWindowHere(const Window& w) {
+    return kHasPopcnt ? scanWindowCounting(w) : scanWindowShifting(w);
+}
+#elif defined(RANGECONV_PORTABLE_COMMAS)
+Scanned scanWindowHere(const Window& w) {
+    return scanWindow<false>(w);
+}
+#else
+Scanned scanWindowHere(const Window& w) {
+    return scanWindow<true>(w);
+}
+#endif
 
 } // namespace
 
@@ -137,14 +231,14 @@ SbsLine scanSbsLine(std::string_view text, std::uint64_t* bits) {
     for (std::size_t at = 0; at < text.size(); at += kChunk) {
         const std::uint64_t commas = masksAt(text.data() + at, text.size() - at).commas;
         bits[at / kChunk] = commas;
-        count += bitCount(commas);
+        count += bitCount<false>(commas);
     }
     return {text, count, bits, 0};
 }
 
 SbsLineScanner::SbsLineScanner()
     : commaBits_(kWindowBytes / kChunk + 1), commasBefore_(kWindowBytes / kChunk + 1),
-      lineEnds_(kWindowBytes + kChunk + kLinesPastEnd) {}
+      lineEnds_(kWindowBytes + kChunk + kLinesPastEnd), lineCommas_(lineEnds_.size()) {}
 
 void SbsLineScanner::reset(std::string_view text) {
     rest_ = text.data();
@@ -152,55 +246,15 @@ void SbsLineScanner::reset(std::string_view text) {
     line_ = lineCount_ = 0;
 }
 
-// Scans the next window: its whole lines, or the line that starts it if it is longer.
 bool SbsLineScanner::fill() {
     if (rest_ == end_)
         return false;
     window_ = rest_;
     const auto available = static_cast<std::size_t>(end_ - rest_);
-    std::uint32_t* ends = lineEnds_.data();
-    std::uint32_t commas = 0;
-    std::uint32_t lines = 0;
-    std::size_t at = 0;
-    for (std::size_t word = 0; at < available; at += kChunk, ++word) {
-        if (at >= kWindowBytes) {
-            if (lines > 0)
-                break;
-            // A line longer than the window: on to its end.
-            if (word + 1 >= commaBits_.size()) {
-                commaBits_.resize(2 * commaBits_.size());
-                commasBefore_.resize(commaBits_.size());
-            }
-        }
-        const Masks m = masksAt(window_ + at, available - at);
-        commaBits_[word] = m.commas;
-        commasBefore_[word] = commas;
-        commas += bitCount(m.commas);
-        // The first two line ends of the chunk are written whether it has them or not, which
-        // only writes past the last.
-        const auto offset = static_cast<std::uint32_t>(at);
-        std::uint64_t e = m.lineEnds;
-        ends[lines] = offset + lowestBit(e | std::uint64_t{1} << 63);
-        e &= e - 1;
-        ends[lines + 1] = offset + lowestBit(e | std::uint64_t{1} << 63);
-        e &= e - 1;
-        lines += (m.lineEnds != 0) + ((m.lineEnds & (m.lineEnds - 1)) != 0);
-        for (; e != 0; e &= e - 1)
-            ends[lines++] = offset + lowestBit(e);
-    }
-    const std::size_t size = std::min(at, available);
-    // The sentinel word that a line ending at size looks at.
-    commaBits_[(size + kChunk - 1) / kChunk] = 0;
-    commasBefore_[(size + kChunk - 1) / kChunk] = commas;
-    const std::uint32_t lastEnd = lines > 0 ? ends[lines - 1] + 1 : 0;
-    if (size == available) {
-        if (lastEnd < size)
-            ends[lines++] = static_cast<std::uint32_t>(size); // without an LF
-        rest_ = end_;
-    } else {
-        rest_ = window_ + lastEnd;
-    }
-    lineCount_ = lines;
+    const Scanned scanned = scanWindowHere(
+        {window_, available, commaBits_, commasBefore_, lineEnds_.data(), lineCommas_.data()});
+    rest_ = scanned.size == available ? end_ : window_ + lineEnds_[scanned.lines - 1] + 1;
+    lineCount_ = scanned.lines;
     line_ = 0;
     lineStart_ = 0;
     commasStart_ = 0;

@@ -31,7 +31,8 @@ SbsLine scanSbsLine(std::string_view text, std::uint64_t* bits);
 
 /// The lines of a block of text in order, each without its LF, the last one also without:
 /// "a\n\nb" has the lines "a", "" and "b", "a\n" only "a". Nothing past the text is read.
-/// The text is less than 4 GiB.
+/// The text is less than 4 GiB; the scanner keeps room for the masks of the longest line it
+/// has met, a few kilobytes at least.
 ///
 ///     SbsLineScanner lines;
 ///     lines.reset(block);
@@ -48,38 +49,32 @@ class SbsLineScanner {
     bool next(SbsLine& line) {
         if (line_ == lineCount_ && !fill())
             return false;
-        const std::uint32_t end = lineEnds_[line_++];
-        const std::uint32_t word = end / 64;
-        const std::uint32_t before =
-            commasBefore_[word] + bitCount(commaBits_[word] & ((std::uint64_t{1} << end % 64) - 1));
+        const std::uint32_t end = lineEnds_[line_];
+        const std::uint32_t commas = lineCommas_[line_];
+        ++line_;
         line.text = std::string_view(window_ + lineStart_, end - lineStart_);
-        line.commaCount = before - commasStart_;
+        line.commaCount = commas - commasStart_;
         line.commaBits = commaBits_.data() + lineStart_ / 64;
         line.firstBit = lineStart_ % 64;
         lineStart_ = end + 1;
-        commasStart_ = before;
+        commasStart_ = commas;
         return true;
     }
 
   private:
-    // std::popcount is a library call on a baseline x86-64.
-    static std::uint32_t bitCount(std::uint64_t x) {
-        x = x - ((x >> 1) & 0x5555555555555555ULL);
-        x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-        x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-        return static_cast<std::uint32_t>((x * 0x0101010101010101ULL) >> 56);
-    }
     bool fill();
 
     // The text still to scan: from the first line that the last window did not finish.
     const char* rest_ = nullptr;
     const char* end_ = nullptr;
     // The window of whole lines scanned last, from window_ on: the commas as bits, word w for
-    // bytes 64w to 64w + 63, how many come before each word, and where each line ends.
+    // bytes 64w to 64w + 63, how many come before each word, where each line ends and how many
+    // commas come before its end.
     const char* window_ = nullptr;
     std::vector<std::uint64_t> commaBits_;
     std::vector<std::uint32_t> commasBefore_;
     std::vector<std::uint32_t> lineEnds_;
+    std::vector<std::uint32_t> lineCommas_;
     std::size_t line_ = 0;
     std::size_t lineCount_ = 0;
     std::uint32_t lineStart_ = 0;
