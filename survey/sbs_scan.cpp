@@ -16,7 +16,7 @@ constexpr std::size_t kChunk = 64;
 // Text is scanned a window at a time, so that the lines are still in the cache when they are
 // read; the window's last line, unfinished, is scanned again at the start of the next one.
 constexpr std::size_t kWindowBytes = 4096;
-// Two line ends a chunk are written whether it has them or not (fill).
+// Two line ends a chunk are written whether it has them or not (scanWindow).
 constexpr std::size_t kLinesPastEnd = 2;
 
 struct Masks {
@@ -183,6 +183,7 @@ Scanned scanWindowHere(const Window& w) {
     return kHasPopcnt ? scanWindowCounting(w) : scanWindowShifting(w);
 }
 #elif defined(RANGECONV_PORTABLE_COMMAS)
+// The portable scan counts with shifts and masks too, for its test.
 Scanned scanWindowHere(const Window& w) {
     return scanWindow<false>(w);
 }
