@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -219,6 +222,98 @@ TEST(SbsScan, OneLine) {
         places.pop_back();
         EXPECT_EQ(places, c.firstPlaces);
     }
+}
+
+bool sameReport(const PositionReport& a, const PositionReport& b) {
+    return a.icao == b.icao && a.timeMs == b.timeMs && a.lat == b.lat && a.lon == b.lon &&
+           a.altitudeFt == b.altitudeFt && a.hasAltitude == b.hasAltitude &&
+           a.onGround == b.onGround && a.hasTime == b.hasTime && a.mlat == b.mlat;
+}
+
+// Each line of the block as the scan found it reads as the line on its own: the same kind, the
+// same report, a reason exactly where it is malformed.
+void expectReadAsAlone(std::string_view block) {
+    SbsLineScanner scanner;
+    scanner.reset(block);
+    for (SbsLine line; scanner.next(line);) {
+        SCOPED_TRACE(testing::PrintToString(std::string(line.text)));
+        PositionReport scanned, alone;
+        const SbsLineKind kind = readSbsLine(line, scanned);
+        ASSERT_EQ(kind, readSbsLine(line.text, alone));
+        if (kind == SbsLineKind::Position) {
+            EXPECT_TRUE(sameReport(scanned, alone));
+        }
+        EXPECT_EQ(sbsLineFault(line.text).empty(), kind != SbsLineKind::Malformed);
+    }
+}
+
+// The lines that differ from a plain MSG line in how their commas are read: MLAT's 22 and 25
+// fields, blanks and a CR at the end, field counts one off. Each sits in a block after a line
+// of commas of every length up to a chunk's, so that its own commas and its end fall at every
+// place of a chunk, beside commas that are not its own.
+TEST(SbsScan, LinesReadInABlockAsAlone) {
+    const std::string msg = "MSG,3,1,1,4CA2D6,1,2008/11/28,14:53:50.594,2008/11/28,14:58:51.153,,"
+                            "37000,,,51.45735,-1.02826,,,0,0,0,-1";
+    const std::string mlat = "MLAT,3,1,1,A76E37,1,2016/03/10,21:05:12.112,2016/03/10,21:05:12.112,,"
+                             "36000H,451,268,40.02917,-75.51219,-64,,0,0,0,0";
+    struct Case {
+        const char* name;
+        std::string line;
+        SbsLineKind kind;
+    };
+    const Case cases[] = {
+        {"MSG", msg, SbsLineKind::Position},
+        {"MSG, blanks, a CR and blanks", msg + " \t\r\t ", SbsLineKind::Position},
+        {"MSG with two CRs", msg + "\r\r", SbsLineKind::Malformed},
+        {"MSG of 23 fields", msg + ",0", SbsLineKind::Malformed},
+        {"MSG of 25 fields", msg + ",4,0.6,17", SbsLineKind::Malformed},
+        {"MLAT of 22 fields", mlat, SbsLineKind::Position},
+        {"MLAT of 25 fields", mlat + ",4,0.6,17\r", SbsLineKind::Position},
+        {"MLAT of 25 fields, blanks", mlat + ",4,0.6,17 \t", SbsLineKind::Position},
+        {"MLAT of 24 fields", mlat + ",4,0.6", SbsLineKind::Malformed},
+        {"MLAT of 26 fields", mlat + ",4,0.6,17,", SbsLineKind::Malformed},
+        {"MLAT whose 25th field is empty", mlat + ",,,", SbsLineKind::Position},
+        {"no time", "MSG,3,,,A1B2C3,,,,,,,35000,,,33.93663,-117.20357,,,0,0,0,0\r",
+         SbsLineKind::Position},
+        {"another transmission type", "MSG,4,1,1,406A3F,1,,,,,,,452,45,,,0,,0,0,0,0",
+         SbsLineKind::Other},
+        {"a bad latitude", "MSG,3,,,A1B2C3,,,,,,,35000,,,3x.9,-117.20357,,,0,0,0,0",
+         SbsLineKind::Malformed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PositionReport alone;
+        ASSERT_EQ(readSbsLine(c.line, alone), c.kind);
+        for (std::size_t before = 0; before <= 64; ++before) {
+            SCOPED_TRACE(std::to_string(before) + " bytes before");
+            const std::string text =
+                (before == 0 ? "" : std::string(before - 1, ',') + "\n") + c.line + "\nMSG,";
+            // Its last line both with the text's end and with an LF after it.
+            for (const std::size_t size : {text.size() - 5, text.size()}) {
+                const auto block = std::make_unique<char[]>(size);
+                std::memcpy(block.get(), text.data(), size);
+                expectReadAsAlone(std::string_view(block.get(), size));
+                if (HasFailure())
+                    return;
+            }
+        }
+    }
+}
+
+// The stream's variants as the survey reads them, in one block, the byte order mark passed over
+// first as the survey passes it.
+TEST(SbsScan, VariantsReadInABlockAsAlone) {
+    std::size_t files = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(RANGECONV_TEST_DATA "/survey_variants")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_FALSE(text.empty());
+        expectReadAsAlone(withoutByteOrderMark(text));
+        ++files;
+    }
+    EXPECT_GT(files, 0u);
 }
 
 } // namespace
