@@ -2,10 +2,13 @@
 // station, whether reports need confirming and whether MLAT positions count; the rest are the
 // lines. Aborts when a position is off the globe or not a number, when a line reads
 // differently with a CR or blanks after it, when a line's reason disagrees with its verdict,
-// when the counts do not add up, and when the table of farthest positions, filled with the
-// bounds' shortcuts, differs from the one that takes every report's geodesic.
+// when the scan of the whole text finds other lines or commas than they have or reads one
+// differently, when the counts do not add up, and when the table of farthest positions,
+// filled with the bounds' shortcuts, differs from the one that takes every report's geodesic.
+#include "survey/sbs_scan.h"
 #include "survey/survey.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +69,36 @@ void checkLine(std::string_view line) {
             "an MLAT position from another line");
 }
 
+// The scan of a log's block, on the text that ends where the fuzzer's data ends: the lines the
+// text has, each with its commas, each read as on its own.
+void checkBlockScan(std::string_view text) {
+    SbsLineScanner scanner;
+    scanner.reset(text);
+    std::size_t start = 0;
+    for (SbsLine line; scanner.next(line);) {
+        require(start < text.size(), "a line after the text's end");
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        require(line.text.data() == text.data() + start && line.text.size() == end - start,
+                "the scan finds another line");
+        require(line.commaCount ==
+                    static_cast<std::size_t>(std::count(line.text.begin(), line.text.end(), ',')),
+                "the scan miscounts the commas");
+        std::uint32_t places[24];
+        const std::size_t placed = commaPlaces(line, places, std::size(places));
+        for (std::size_t i = 0, at = 0; i < placed; ++i, ++at) {
+            at = line.text.find(',', at);
+            require(places[i] == at, "the scan misplaces a comma");
+        }
+        PositionReport scanned, alone;
+        const SbsLineKind kind = readSbsLine(line, scanned);
+        require(kind == readSbsLine(line.text, alone), "the scan's line reads differently");
+        require(kind != SbsLineKind::Position || same(scanned, alone),
+                "the scan's line gives another report");
+        start = end + 1;
+    }
+    require(start >= text.size(), "the scan ends before the text");
+}
+
 // Every counted report's geodesic, as the definition has it.
 struct BruteForce {
     std::optional<FarthestPosition> table[kSurveyLayers][kBuckets];
@@ -104,6 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.confirm = (data[0] & 0x80) == 0;
     settings.mlat = (data[0] & 0x40) != 0;
     std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+    checkBlockScan(text);
 
     std::vector<std::string_view> lines;
     for (std::size_t start = 0; start <= text.size();) {

@@ -4,6 +4,7 @@
 #include "portable/files.h"
 #include "survey/log_input.h"
 #include "survey/log_pipeline.h"
+#include "survey/sbs_scan.h"
 
 #include <algorithm>
 #include <array>
@@ -139,6 +140,7 @@ struct Shard {
 // What a worker reuses from block to block, so that parsing allocates nothing per line.
 struct Scratch {
     std::unique_ptr<char[]> text; ///< a range of a plain file, read here to stay in the cache
+    SbsLineScanner lines;
     std::vector<OrderedReport> reports;
     std::vector<std::uint32_t> shardOf;
     std::vector<std::uint32_t> fill;
@@ -640,14 +642,13 @@ void Pipeline::parse(Block& block, Scratch& scratch) const {
                                   ? withoutByteOrderMark(std::string_view(data, block.size)).data()
                                   : data;
     const bool countMlat = settings_.mlat;
-    const char* p = first;
     std::uint32_t index = 0;
     PositionReport report;
-    while (p < end) {
-        const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
-        const char* const lineEnd = lf ? lf : end;
-        const std::string_view line(p, static_cast<std::size_t>(lineEnd - p));
-        const SbsLineKind kind = readSbsLine(line, report);
+    scratch.lines.reset(std::string_view(first, static_cast<std::size_t>(end - first)));
+    for (SbsLine sbs; scratch.lines.next(sbs);) {
+        const std::string_view line = sbs.text;
+        const char* const p = line.data();
+        const SbsLineKind kind = readSbsLine(sbs, report);
         const auto offset = [&] {
             return block.textOffset + static_cast<std::uint64_t>(p - data) +
                    (p > first ? block.firstLineDropped : 0);
@@ -685,7 +686,6 @@ void Pipeline::parse(Block& block, Scratch& scratch) const {
             }
         }
         ++index;
-        p = lf ? lf + 1 : end;
     }
     block.lines = index;
     block.positionLineRead = block.positions > 0 || readsAPositionLine(first, end);

@@ -1,132 +1,46 @@
 #include "survey/sbs_message.h"
 
 #include "conversion/errors.h"
+#include "survey/sbs_scan.h"
 
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
-#if defined(__SSE2__) && !defined(RANGECONV_PORTABLE_COMMAS)
-#include <emmintrin.h>
-#endif
-
-// A log holds millions of these lines, so the reader goes over each once, eight bytes at a
-// time, without allocating, and parses the few numbers it needs by hand where that is exact.
+// A log holds millions of these lines, so the reader takes each line's commas from the scan
+// that found the line, allocates nothing for a line that a decoder writes, and parses the few
+// numbers it needs by hand where that is exact.
 namespace rangeconv::survey {
 
 namespace {
 
 // A MSG line has 22 fields, so 21 commas; an MLAT line 22 or 25.
-constexpr int kMessageCommas = 21;
-constexpr int kMlatCommas = 24;
-// Lines up to this long are scanned as bit masks of their commas; longer ones (none that a
-// decoder writes) byte by byte.
-constexpr int kMaskWords = 3;
-constexpr std::size_t kMaskedLength = 64 * kMaskWords;
-
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-
-// RANGECONV_PORTABLE_COMMAS: the portable scan on x86-64 too, for its test.
-#if defined(__SSE2__) && !defined(RANGECONV_PORTABLE_COMMAS)
-// Bit i set where byte i of the sixteen at p is a comma.
-constexpr std::size_t kChunk = 16;
-inline std::uint64_t commaChunk(const char* p) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))));
-}
-#else
-// Bit i set where byte i of the eight at p is a comma. The comparison sets the high bit of
-// each comma byte (exactly: the short zero-byte test, (x - ones) & ~x, would also flag a '-'
-// right after a comma, through the borrow); the multiplication gathers those eight bits into
-// the top byte, each partial product at a bit of its own, so nothing carries.
-constexpr std::size_t kChunk = 8;
-constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-inline std::uint64_t load8(const char* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    if constexpr (std::endian::native == std::endian::big)
-        w = __builtin_bswap64(w);
-    return w;
-}
-inline std::uint64_t commaChunk(const char* p) {
-    const std::uint64_t x = load8(p) ^ (kOnes * ',');
-    const std::uint64_t high = ~(((x & kLow7) + kLow7) | x | kLow7);
-    return ((high >> 7) * 0x0102040810204080ULL) >> 56;
-}
-#endif
-
-// std::popcount is a library call on a baseline x86-64.
-inline int bitCount(std::uint64_t x) {
-    x = x - ((x >> 1) & 0x5555555555555555ULL);
-    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-    return static_cast<int>((x * kOnes) >> 56);
-}
-
-// The commas of a line as bits, bit i for byte i; the line has at least kChunk and at most
-// kMaskedLength bytes. A chunk never straddles two words. The last few bytes are read as the
-// chunk that ends the line, shifted.
-void commaMask(std::string_view line, std::uint64_t (&mask)[kMaskWords]) {
-    const char* const data = line.data();
-    const std::size_t size = line.size();
-    for (std::uint64_t& word : mask)
-        word = 0;
-    std::size_t i = 0;
-    for (; i + kChunk <= size; i += kChunk)
-        mask[i >> 6] |= commaChunk(data + i) << (i & 63);
-    if (i < size)
-        mask[i >> 6] |= (commaChunk(data + size - kChunk) >> (kChunk - (size - i))) << (i & 63);
-}
+constexpr std::size_t kMessageCommas = 21;
+constexpr std::size_t kMlatCommas = 24;
 
 // Whether a line of that many commas has a field count of its type: kSlots commas at most.
-template <int kSlots> constexpr bool commasFit(int count) {
+template <std::size_t kSlots> constexpr bool commasFit(std::size_t count) {
     return count == kMessageCommas || (kSlots == kMlatCommas && count == kMlatCommas);
-}
-
-// How many commas the line has, and unless countOnly, where they are when commasFit.
-template <int kSlots> int findCommas(std::string_view line, int (&at)[kSlots], bool countOnly) {
-    if (line.size() >= kChunk && line.size() <= kMaskedLength) {
-        std::uint64_t mask[kMaskWords];
-        commaMask(line, mask);
-        int count = 0;
-        for (const std::uint64_t word : mask)
-            count += bitCount(word);
-        if (countOnly || !commasFit<kSlots>(count))
-            return count;
-        int k = 0;
-        for (int w = 0; w < kMaskWords; ++w)
-            for (std::uint64_t bits = mask[w]; bits != 0; bits &= bits - 1)
-                at[k++] = 64 * w + std::countr_zero(bits);
-        return count;
-    }
-    int count = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] != ',')
-            continue;
-        if (count < kSlots)
-            at[count] = static_cast<int>(i);
-        ++count;
-    }
-    return count;
 }
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// n decimal digits at p, all of them digits.
+// n decimal digits at p, all of them digits: one branch for them all, as they almost always are.
 bool digits(const char* p, int n, int& value) {
     int v = 0;
+    unsigned bad = 0;
     for (int i = 0; i < n; ++i) {
-        if (!isDigit(p[i]))
-            return false;
-        v = v * 10 + (p[i] - '0');
+        const unsigned d = static_cast<unsigned char>(p[i]) - unsigned{'0'};
+        bad |= d > 9 ? 1 : 0;
+        v = v * 10 + static_cast<int>(d);
     }
     value = v;
-    return true;
+    return bad == 0;
 }
 
 // Days from 1970-01-01 of a date in the proleptic Gregorian calendar: eras of 400 years,
@@ -150,18 +64,48 @@ int daysInMonth(int year, int month) {
 
 enum class TimeFault { None, DateShape, NoSuchDay, TimeShape, NoSuchTime };
 
-// "YYYY/MM/DD" and "HH:MM:SS" with an optional fraction of any length, of which the first
-// three digits are kept. The clock's zone is whatever the log's is: times are only compared.
-TimeFault parseTime(std::string_view date, std::string_view time, std::int64_t& ms) {
+// The date this thread read last and its day: a log's lines share one for hours on end.
+struct LastDate {
+    char text[10] = {};
+    std::int64_t days = 0;
+    bool valid = false;
+};
+thread_local LastDate lastDate;
+
+// "YYYY/MM/DD" as days from 1970-01-01.
+TimeFault parseDate(std::string_view date, std::int64_t& days) {
+    if (date.size() != 10)
+        return TimeFault::DateShape;
+    LastDate& last = lastDate;
+    if (last.valid && std::memcmp(last.text, date.data(), sizeof last.text) == 0) {
+        days = last.days;
+        return TimeFault::None;
+    }
     int year = 0, month = 0, day = 0;
-    if (date.size() != 10 || date[4] != '/' || date[7] != '/' || !digits(date.data(), 4, year) ||
+    if (date[4] != '/' || date[7] != '/' || !digits(date.data(), 4, year) ||
         !digits(date.data() + 5, 2, month) || !digits(date.data() + 8, 2, day))
         return TimeFault::DateShape;
     if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
         return TimeFault::NoSuchDay;
+    days = daysFromCivil(year, month, day);
+    std::memcpy(last.text, date.data(), sizeof last.text);
+    last.days = days;
+    last.valid = true;
+    return TimeFault::None;
+}
+
+// "YYYY/MM/DD" and "HH:MM:SS" with an optional fraction of any length, of which the first
+// three digits are kept. The clock's zone is whatever the log's is: times are only compared.
+TimeFault parseTime(std::string_view date, std::string_view time, std::int64_t& ms) {
+    std::int64_t days = 0;
+    if (const TimeFault fault = parseDate(date, days); fault != TimeFault::None)
+        return fault;
     int hour = 0, minute = 0, second = 0;
-    if (time.size() < 8 || time[2] != ':' || time[5] != ':' || !digits(time.data(), 2, hour) ||
-        !digits(time.data() + 3, 2, minute) || !digits(time.data() + 6, 2, second))
+    if (time.size() < 8 || time[2] != ':' || time[5] != ':')
+        return TimeFault::TimeShape;
+    // & rather than &&: all three are read whatever the first says.
+    if (!(digits(time.data(), 2, hour) & digits(time.data() + 3, 2, minute) &
+          digits(time.data() + 6, 2, second)))
         return TimeFault::TimeShape;
     // 60 for a leap second.
     if (hour > 23 || minute > 59 || second > 60)
@@ -171,15 +115,17 @@ TimeFault parseTime(std::string_view date, std::string_view time, std::int64_t& 
         if (time[8] != '.' || time.size() == 9)
             return TimeFault::TimeShape;
         static constexpr int kScale[3] = {100, 10, 1};
+        unsigned bad = 0;
         for (std::size_t i = 9; i < time.size(); ++i) {
-            if (!isDigit(time[i]))
-                return TimeFault::TimeShape;
+            const unsigned d = static_cast<unsigned char>(time[i]) - unsigned{'0'};
+            bad |= d > 9 ? 1 : 0;
             if (i < 12)
-                milli += (time[i] - '0') * kScale[i - 9];
+                milli += static_cast<int>(d) * kScale[i - 9];
         }
+        if (bad != 0)
+            return TimeFault::TimeShape;
     }
-    ms = (daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second) * 1000 +
-         milli;
+    ms = (days * 86400 + hour * 3600 + minute * 60 + second) * 1000 + milli;
     return TimeFault::None;
 }
 
@@ -344,7 +290,7 @@ constexpr const char* kFieldNames[23] = {"",
 // The reader as every line takes it: no reason is kept, and these calls compile to nothing.
 struct Silent {
     void tooLong() {}
-    void fieldCount(int, bool) {}
+    void fieldCount(std::size_t, bool) {}
     void type(std::string_view) {}
     void field(int, std::string_view, const char*) {}
 };
@@ -355,8 +301,8 @@ struct Explaining {
     std::string text;
 
     void tooLong() { text = "longer than 64 KiB"; }
-    void fieldCount(int commas, bool mlat) {
-        const int fields = commas + 1;
+    void fieldCount(std::size_t commas, bool mlat) {
+        const std::size_t fields = commas + 1;
         text = std::to_string(fields) + (fields == 1 ? " field, " : " fields, ") +
                (mlat ? "22 or 25 expected" : "22 expected");
     }
@@ -397,11 +343,13 @@ const char* altitudeFault(std::string_view field) {
     return "is out of range";
 }
 
-// A MSG line, or with kMlat an MLAT line; the type and its comma are known to be there.
+// A MSG line, or with kMlat an MLAT line; the type and its comma are known to be there. line
+// is sbs.text without its line end, which holds no comma, so the scan's commas are its own.
 template <bool kMlat, typename Why>
-SbsLineKind readMessage(std::string_view line, PositionReport& report, Why& why) {
+SbsLineKind readMessage(const SbsLine& sbs, std::string_view line, PositionReport& report,
+                        Why& why) {
     constexpr std::size_t kTypeBytes = kMlat ? 5 : 4;
-    constexpr int kSlots = kMlat ? kMlatCommas : kMessageCommas;
+    constexpr std::size_t kSlots = kMlat ? kMlatCommas : kMessageCommas;
 
     // The transmission type, field 2; a single digit as decoders write it.
     int transmission = -1;
@@ -411,19 +359,24 @@ SbsLineKind readMessage(std::string_view line, PositionReport& report, Why& why)
 
     // Every line is held to its type's field count, whatever its transmission type, so a line
     // cut short or two lines run together are malformed.
-    int comma[kSlots];
-    const int commas = findCommas(line, comma, !mayHavePosition);
+    const std::size_t commas = sbs.commaCount;
     if (!commasFit<kSlots>(commas)) {
         why.fieldCount(commas, kMlat);
         return SbsLineKind::Malformed;
     }
+    // The commas' places only where they are needed: the other types are most lines.
+    if (!mayHavePosition)
+        return SbsLineKind::Other;
+    std::uint32_t comma[kSlots];
+    commaPlaces(sbs, comma, kSlots);
     // Field n (1-based) lies between commas n-2 and n-1; the last runs to the end. Of an MLAT
     // line's 25 fields only the first 22 are read.
-    const int lastComma = kMlat ? commas : kMessageCommas;
+    const std::size_t lastComma = kMlat ? commas : kMessageCommas;
     const auto field = [&](int n) {
-        const int begin = comma[n - 2] + 1;
-        const int end = n <= lastComma ? comma[n - 1] : static_cast<int>(line.size());
-        return line.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+        const std::size_t begin = comma[n - 2] + 1;
+        const std::size_t end =
+            static_cast<std::size_t>(n) <= lastComma ? comma[n - 1] : line.size();
+        return line.substr(begin, end - begin);
     };
     if (transmission < 0 && !fromChars(field(2), transmission)) {
         why.field(2, field(2), "is not a number");
@@ -519,26 +472,48 @@ SbsLineKind readMessage(std::string_view line, PositionReport& report, Why& why)
     return SbsLineKind::Position;
 }
 
-template <typename Why>
-SbsLineKind readLine(std::string_view line, PositionReport& report, Why& why) {
-    if (line.size() > kMaxSbsLineBytes) {
+// The one reader of a line: the verdict, and with Explaining its reason, from the same fields.
+template <typename Why> SbsLineKind readLine(const SbsLine& sbs, PositionReport& report, Why& why) {
+    if (sbs.text.size() > kMaxSbsLineBytes) {
         why.tooLong();
         return SbsLineKind::Malformed;
     }
-    line = withoutLineEnd(line);
+    const std::string_view line = withoutLineEnd(sbs.text);
     if (line.empty())
         return SbsLineKind::Other;
     if (line.size() >= 4 && std::memcmp(line.data(), "MSG,", 4) == 0)
-        return readMessage<false>(line, report, why);
+        return readMessage<false>(sbs, line, report, why);
     // mlat-client's results, in a stream of their own or mixed into the decoder's.
     if (line.size() >= 5 && std::memcmp(line.data(), "MLAT,", 5) == 0)
-        return readMessage<true>(line, report, why);
+        return readMessage<true>(sbs, line, report, why);
     return nonMessageKind(line, why);
+}
+
+// A line on its own, scanned for its commas as a block's lines are.
+template <typename Why>
+SbsLineKind readAlone(std::string_view line, PositionReport& report, Why& why) {
+    // Too long to be read: no commas are needed to say so.
+    if (line.size() > kMaxSbsLineBytes)
+        return readLine(SbsLine{line}, report, why);
+    // The masks of a line that a decoder writes fit here; a longer one gets room of its own.
+    std::uint64_t local[8];
+    std::vector<std::uint64_t> more;
+    std::uint64_t* bits = local;
+    if (line.size() / 64 + 1 > std::size(local)) {
+        more.resize(line.size() / 64 + 1);
+        bits = more.data();
+    }
+    return readLine(scanSbsLine(line, bits), report, why);
 }
 
 } // namespace
 
 SbsLineKind readSbsLine(std::string_view line, PositionReport& report) {
+    Silent why;
+    return readAlone(line, report, why);
+}
+
+SbsLineKind readSbsLine(const SbsLine& line, PositionReport& report) {
     Silent why;
     return readLine(line, report, why);
 }
@@ -546,7 +521,7 @@ SbsLineKind readSbsLine(std::string_view line, PositionReport& report) {
 std::string sbsLineFault(std::string_view line) {
     Explaining why;
     PositionReport report;
-    if (readLine(line, report, why) != SbsLineKind::Malformed)
+    if (readAlone(line, report, why) != SbsLineKind::Malformed)
         return {};
     return why.text;
 }

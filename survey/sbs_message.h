@@ -38,6 +38,9 @@ inline constexpr std::size_t kMaxSbsLineBytes = 64 * 1024;
 /// (before the CR or after it) are passed over. An empty line is Other. MSG lines have 22
 /// fields; MLAT lines (mlat-client's) 22 or 25, of which the last three are read past.
 SbsLineKind readSbsLine(std::string_view line, PositionReport& report);
+struct SbsLine;
+/// The same, of a line as a scan found it (sbs_scan.h), with its commas.
+SbsLineKind readSbsLine(const SbsLine& line, PositionReport& report);
 
 /// Why readSbsLine calls the line Malformed, for the quotes: "field 15 (latitude): 'abc' is
 /// not a number", "21 fields, 22 expected". Empty for a line it reads. A quoted field is

@@ -385,6 +385,44 @@ TEST(SbsMessage, ByteOrderMark) {
     EXPECT_EQ(withoutByteOrderMark(""), "");
 }
 
+// Lines one after another, each date read as it stands whatever the line before held: the same
+// date again, one a byte apart, one that does not exist after one that does.
+TEST(SbsMessage, DatesInTurn) {
+    struct Step {
+        const char* date;
+        std::int64_t timeMs; ///< 0: malformed
+    };
+    const Step steps[] = {
+        {"2008/11/28", 1227884030594},
+        {"2008/11/28", 1227884030594},
+        {"2008/11/29", 1227970430594},
+        {"2008/11/28", 1227884030594},
+        {"2008/11/08", 1226156030594},
+        {"2008/02/28", 1204210430594},
+        {"2008/02/30", 0},
+        {"2008/02/28", 1204210430594},
+        {"2024/02/29", 1709218430594},
+        {"2023/02/29", 0},
+        {"2024/03/01", 1709304830594},
+        {"2024/13/01", 0},
+        {"2024/03/01", 1709304830594},
+        {"1969/12/31", -32769406},
+        {"1969/12/3x", 0},
+        {"1969/12/31", -32769406},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.date);
+        PositionReport r;
+        const SbsLineKind kind = readSbsLine(Line().set(7, step.date).text(), r);
+        if (step.timeMs == 0) {
+            EXPECT_EQ(kind, SbsLineKind::Malformed);
+            continue;
+        }
+        ASSERT_EQ(kind, SbsLineKind::Position);
+        EXPECT_EQ(r.timeMs, step.timeMs);
+    }
+}
+
 TEST(SbsMessage, Addresses) {
     const std::pair<const char*, std::uint32_t> cases[] = {
         {"000001", 1}, {"1", 1}, {"abcdef", 0xABCDEF}, {"FFFFFF", 0xFFFFFF}, {"0", 0}};
