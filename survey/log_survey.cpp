@@ -25,12 +25,12 @@
 #include <utility>
 
 // Blocks of text cut at line ends go from the reader threads (one an input, the inputs in
-// turn; gzip is inflated there) to the workers, which parse them in any order. A plain file
-// is read by the workers themselves instead, each a range of it at a time, so that reading it
-// takes as many cores as parsing it. Confirmation needs each aircraft's reports in input
-// order, so the blocks are then put in input order ("sequenced"), and each shard of the
-// aircraft takes its reports from every block in that order. A fixed pool of blocks bounds
-// the memory; nothing is locked per line.
+// turn; compressed ones are decoded there) to the workers, which parse them in any order. A
+// plain file is read by the workers themselves instead, each a range of it at a time, so that
+// reading it takes as many cores as parsing it. Confirmation needs each aircraft's reports in
+// input order, so the blocks are then put in input order ("sequenced"), and each shard of the
+// aircraft takes its reports from every block in that order. A fixed pool of blocks bounds the
+// memory; nothing is locked per line.
 namespace rangeconv::survey {
 
 namespace {
@@ -337,7 +337,7 @@ unsigned shardsFor(unsigned workers, unsigned asked) {
 
 unsigned readersFor(unsigned workers, std::size_t inputs) {
     // A second reader opens the next input while the workers finish the last one, so that
-    // they do not wait at each file's start (a gzip file's inflation takes all of one core).
+    // they do not wait at each file's start (decoding a compressed file takes all of one core).
     // More would only read further ahead: inputs are taken in order, so what is read ahead
     // waits in memory.
     return workers > 1 && inputs > 1 ? 2 : 1;
@@ -433,7 +433,8 @@ void Pipeline::endInput(std::size_t input, std::exception_ptr error,
 }
 
 // A plain file of known size goes to the workers in ranges of blockBytes_; false for any
-// other input (gzip above all, which only reads from its start), which readInput reads.
+// other input (a compressed one above all, which only reads from its start), which
+// readInput reads.
 bool Pipeline::handOverInRanges(std::size_t input) {
     const PathFacts& facts = facts_[input];
     if (!facts.regular || !facts.size)
@@ -585,8 +586,8 @@ void Pipeline::readInput(std::size_t input) {
             }
             std::size_t content = size;
             if (ended) {
-                // A gzip file cut short ends inside a line, which is dropped: the logger had
-                // not written it out.
+                // A compressed file cut short ends inside a line, which is dropped: the logger
+                // had not written it out.
                 if (log.endedEarly())
                     content = lastLf ? static_cast<std::size_t>(lastLf - data) + 1 : 0;
             } else {
