@@ -19,12 +19,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <unistd.h>
 
 namespace rangeconv::fuzzing {
-
-namespace {
 
 void require(bool holds, const char* what) {
     if (holds)
@@ -32,6 +31,40 @@ void require(bool holds, const char* what) {
     std::fprintf(stderr, "fuzz case: %s\n", what);
     std::abort();
 }
+
+namespace {
+
+// The readers take a path, so every input goes through one file of this process's own,
+// written again for each input. It is removed at once and named through its descriptor, so
+// that however the fuzzer ends (it does not run the handlers of exit) nothing is left behind.
+int scratchDescriptor() {
+    static const int fd = [] {
+        std::string name =
+            (std::filesystem::temp_directory_path() / "rangeconv-fuzz.XXXXXX").string();
+        const int opened = ::mkstemp(name.data());
+        require(opened >= 0, "cannot make the scratch file");
+        ::unlink(name.c_str());
+        return opened;
+    }();
+    return fd;
+}
+
+} // namespace
+
+const std::string& scratchWith(std::string_view bytes) {
+    static const std::string path = "/proc/self/fd/" + std::to_string(scratchDescriptor());
+    const int fd = scratchDescriptor();
+    require(::ftruncate(fd, 0) == 0, "cannot empty the scratch file");
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n =
+            ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        require(n > 0, "cannot write the scratch file");
+        done += static_cast<std::size_t>(n);
+    }
+    return path;
+}
+
+namespace {
 
 // Whatever the input, a message fits a dialog and a terminal line: a short excerpt of the
 // line, no control character that would go invisible or move the cursor.
@@ -45,40 +78,6 @@ void requireReadable(const std::optional<std::string>& message) {
         const auto b = static_cast<unsigned char>(c);
         require(b >= 0x20 && b != 0x7F, "a message holds a control character");
     }
-}
-
-// The readers take a path, so every input goes through one file of this process's own,
-// rewritten for each input and removed at exit.
-class ScratchFile {
-  public:
-    ScratchFile() {
-        const char* folder = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(folder && *folder ? folder : "/tmp") + "/rangeconv-fuzz-XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
-        require(fd >= 0, "cannot make the scratch file");
-        ::close(fd);
-        path_ = pattern;
-    }
-    ~ScratchFile() { ::unlink(path_.c_str()); }
-    ScratchFile(const ScratchFile&) = delete;
-    ScratchFile& operator=(const ScratchFile&) = delete;
-
-    const std::string& write(std::string_view bytes) const {
-        std::FILE* file = std::fopen(path_.c_str(), "wb");
-        require(file != nullptr, "cannot open the scratch file");
-        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        require(std::fclose(file) == 0 && written, "cannot write the scratch file");
-        return path_;
-    }
-
-  private:
-    std::string path_;
-};
-
-const std::string& scratchWith(std::string_view bytes) {
-    static const ScratchFile scratch;
-    return scratch.write(bytes);
 }
 
 ConversionOutcome convert(const std::function<void(OutputText&)>& conversion) {

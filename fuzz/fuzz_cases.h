@@ -16,6 +16,13 @@
 // other exception escapes.
 namespace rangeconv::fuzzing {
 
+/// Unless it holds, prints what broke ("fuzz case: ...") and aborts.
+void require(bool holds, const char* what);
+
+/// The path of a file of this process's own that holds these bytes, until the next call; the
+/// readers under test take a path.
+const std::string& scratchWith(std::string_view bytes);
+
 /// A conversion that ran: the text written and, when it stopped early, the message of its
 /// ConversionError or InputOutputError.
 struct ConversionOutcome {

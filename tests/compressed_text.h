@@ -1,5 +1,7 @@
 #pragma once
 
+#include "decoded_prefix.h"
+
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -7,7 +9,8 @@
 #include <string_view>
 
 // zstd and xz written and read by their libraries, the way their tools write them, and the
-// hand-made frames that the tools would need gigabytes of memory to write; gzip read by zlib.
+// hand-made frames that the tools would need gigabytes of memory to write; gzip written and
+// read by zlib.
 namespace rangeconv::testing_support {
 
 using Compress = std::function<std::string(std::string_view)>;
@@ -41,12 +44,8 @@ std::string xzStreamWithDictionaryByte(std::string_view text, unsigned char dict
 std::string membersOf(const std::string& text, std::initializer_list<double> cuts,
                       const Compress& compress);
 
-/// What zlib decodes of the gzip members before the data runs out or goes wrong.
-std::string gzipDecodedPrefix(std::string_view bytes);
-/// What libzstd decodes of the frames before the data runs out or goes wrong.
-std::string zstdDecodedPrefix(std::string_view bytes);
-/// What liblzma decodes of the streams before the data runs out or goes wrong.
-std::string xzDecodedPrefix(std::string_view bytes);
+/// One gzip member of the text at that level, as zlib writes it.
+std::string gzipped(std::string_view text, int level = 6);
 
 /// The bytes with one of them changed to `to`.
 std::string changed(std::string bytes, std::size_t at, unsigned char to);

@@ -23,20 +23,6 @@ using namespace rangeconv::testing_support;
 
 const std::string kLogs = std::string(RANGECONV_TEST_DATA) + "/survey_logs/";
 
-std::string gzipped(std::string_view text) {
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
 // Lines of digits that compress to about half: a few megabytes make compressed data longer
 // than the input's read-ahead, so that members and padding cross its refills.
 std::string noisyText(std::size_t lines) {
@@ -142,6 +128,7 @@ TEST(LogInput, EachFormatIsReadWholeMemberAfterMemberThroughAnyReadSize) {
     const std::string day = readBytes(kLogs + "day.sbs");
     const std::string noisy = noisyText(30000);
     ASSERT_GT(zstdFrame(noisy).size(), std::size_t{600} << 10);
+    const auto gzip = [](std::string_view t) { return gzipped(t); };
     const auto zstd = [](std::string_view t) { return zstdFrame(t); };
     // The noisy text at xz's slower presets would take seconds for nothing more.
     const auto xz = [](std::string_view t) { return xzStream(t, 1); };
@@ -156,7 +143,7 @@ TEST(LogInput, EachFormatIsReadWholeMemberAfterMemberThroughAnyReadSize) {
     const Case cases[] = {
         {"plain", day, day, LogCompression::None},
         {"gzip", gzipped(day), day, LogCompression::Gzip},
-        {"gzip members", membersOf(noisy, {0.3, 0.6}, gzipped), noisy, LogCompression::Gzip},
+        {"gzip members", membersOf(noisy, {0.3, 0.6}, gzip), noisy, LogCompression::Gzip},
         {"zstd, fastest", zstdFrame(day, 1), day, LogCompression::Zstd},
         {"zstd", zstdFrame(day), day, LogCompression::Zstd},
         {"zstd, level 19", zstdFrame(day, 19), day, LogCompression::Zstd},

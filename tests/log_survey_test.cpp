@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,6 +27,8 @@
 namespace {
 
 using namespace rangeconv::survey;
+using rangeconv::testing_support::changed;
+using rangeconv::testing_support::gzipped;
 using rangeconv::testing_support::ScratchDir;
 namespace compressed = rangeconv::testing_support;
 
@@ -483,59 +484,29 @@ std::string inputError(const std::vector<std::string>& paths, const Split& run =
     return "";
 }
 
-// ---- gzip, written and read here by zlib itself
-
-std::string gzipped(std::string_view text, int level = 6) {
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
-// What zlib decodes of the members before the data runs out.
-std::string inflatedPrefix(std::string_view gz) {
-    z_stream z{};
-    EXPECT_EQ(inflateInit2(&z, 16 + MAX_WBITS), Z_OK);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
-    z.avail_in = static_cast<uInt>(gz.size());
-    std::string out;
-    char chunk[65536];
-    for (;;) {
-        z.next_out = reinterpret_cast<Bytef*>(chunk);
-        z.avail_out = sizeof chunk;
-        const int status = inflate(&z, Z_NO_FLUSH);
-        out.append(chunk, sizeof chunk - z.avail_out);
-        if (status == Z_STREAM_END && z.avail_in > 0)
-            inflateReset(&z);
-        else if (status != Z_OK)
-            break;
-    }
-    inflateEnd(&z);
-    return out;
-}
-
 std::string upToLastLineEnd(const std::string& text) {
     const std::size_t lf = text.rfind('\n');
     return lf == std::string::npos ? std::string() : text.substr(0, lf + 1);
 }
 
+// A compressed file cut short, surveyed on one thread and on several, gives the survey of
+// `whole` (what its library decodes of it, up to the last whole line) and one warning.
+void expectReadUpToLastWholeLine(const std::string& path, const std::string& whole,
+                                 const std::string& format) {
+    for (const Split& run : {Split{1, 4096}, Split{4, 1 << 20}}) {
+        SCOPED_TRACE(describe(run));
+        const Outcome outcome = surveyed({path}, run);
+        EXPECT_EQ(differences(referenceOf({{path, whole}}), outcome.result), "");
+        EXPECT_EQ(outcome.warnings,
+                  std::vector<std::string>{path + ": the " + format +
+                                           " data ends early; read up to its last whole line"});
+    }
+}
+
 // Cuts of text at these fractions of its length, each a gzip member of its own.
 std::string membersOf(const std::string& text, std::initializer_list<double> cuts) {
-    std::string out;
-    std::size_t begin = 0;
-    for (const double cut : cuts) {
-        const auto end = static_cast<std::size_t>(static_cast<double>(text.size()) * cut);
-        out += gzipped(std::string_view(text).substr(begin, end - begin));
-        begin = end;
-    }
-    return out + gzipped(std::string_view(text).substr(begin));
+    return compressed::membersOf(text, cuts,
+                                 [](std::string_view t) { return compressed::gzipped(t); });
 }
 
 // ---- The tests
@@ -814,18 +785,10 @@ TEST(LogSurvey, AGzipFileCutShortIsReadUpToItsLastWholeLineWithAWarning) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.write("cut.sbs.gz", c.bytes);
         // zlib's own reading of the same bytes, cut to its last whole line.
-        const std::string whole = upToLastLineEnd(inflatedPrefix(c.bytes));
+        const std::string whole = upToLastLineEnd(compressed::gzipDecodedPrefix(c.bytes));
         ASSERT_GT(whole.size(), 0u);
         ASSERT_EQ(text.compare(0, whole.size(), whole), 0);
-
-        for (const Split& run : {Split{1, 4096}, Split{4, 1 << 20}}) {
-            SCOPED_TRACE(describe(run));
-            const Outcome outcome = surveyed({path}, run);
-            EXPECT_EQ(differences(referenceOf({{path, whole}}), outcome.result), "");
-            EXPECT_EQ(outcome.warnings,
-                      std::vector<std::string>{
-                          path + ": the gzip data ends early; read up to its last whole line"});
-        }
+        expectReadUpToLastWholeLine(path, whole, "gzip");
     }
 }
 
@@ -851,10 +814,6 @@ TEST(LogSurvey, CorruptGzipDataIsAnError) {
     shape.lines = 5000;
     const std::string text = generatedLog(shape);
     const std::string gz = gzipped(text);
-    const auto changed = [](std::string bytes, std::size_t at, unsigned char to) {
-        bytes[at] = static_cast<char>(to);
-        return bytes;
-    };
     struct Case {
         const char* what;
         std::string bytes;
@@ -917,14 +876,7 @@ TEST(LogSurvey, AZstdOrXzFileCutShortIsReadUpToItsLastWholeLineWithAWarning) {
         ASSERT_GT(whole.size(), text.size() / 4);
         ASSERT_LT(whole.size(), c.prefix.size());
         ASSERT_EQ(text.compare(0, whole.size(), whole), 0);
-        for (const Split& run : {Split{1, 4096}, Split{4, 1 << 20}}) {
-            SCOPED_TRACE(describe(run));
-            const Outcome outcome = surveyed({path}, run);
-            EXPECT_EQ(differences(referenceOf({{path, whole}}), outcome.result), "");
-            EXPECT_EQ(outcome.warnings,
-                      std::vector<std::string>{path + ": the " + c.format +
-                                               " data ends early; read up to its last whole line"});
-        }
+        expectReadUpToLastWholeLine(path, whole, c.format);
     }
 }
 
