@@ -5,6 +5,7 @@
 // when the scan of the whole text finds other lines or commas than they have or reads one
 // differently, when the counts do not add up, and when the table of farthest positions,
 // filled with the bounds' shortcuts, differs from the one that takes every report's geodesic.
+#include "fuzz/fuzz_cases.h"
 #include "survey/sbs_scan.h"
 #include "survey/survey.h"
 
@@ -12,8 +13,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -25,12 +24,7 @@ namespace {
 using namespace rangeconv;
 using namespace rangeconv::survey;
 
-void require(bool holds, const char* what) {
-    if (holds)
-        return;
-    std::fprintf(stderr, "fuzz case: %s\n", what);
-    std::abort();
-}
+using fuzzing::require;
 
 bool same(const PositionReport& a, const PositionReport& b) {
     return a.icao == b.icao && a.timeMs == b.timeMs && a.lat == b.lat && a.lon == b.lon &&
