@@ -448,10 +448,12 @@ SbsLineKind readMessage(const SbsLine& sbs, std::string_view line, PositionRepor
     }
 
     // The on-ground flag: -1 (BaseStation's true) or 1 on the ground, 0 or nothing airborne.
+    // Byte by byte: a string_view compare here is a call.
     const std::string_view ground = field(22);
-    if (ground == "-1" || ground == "1") {
+    const std::size_t g = ground.size();
+    if ((g == 2 && ground[0] == '-' && ground[1] == '1') || (g == 1 && ground[0] == '1')) {
         r.onGround = true;
-    } else if (!ground.empty() && ground != "0") {
+    } else if (g != 0 && !(g == 1 && ground[0] == '0')) {
         why.field(22, ground, "is not -1, 0 or 1");
         return SbsLineKind::Malformed;
     }
