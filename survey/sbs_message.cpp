@@ -203,22 +203,21 @@ bool parseDegrees(std::string_view field, double& value) {
     const bool negative = p != end && *p == '-';
     if (p != end && (*p == '-' || *p == '+'))
         ++p;
-    // The whole degrees, then the fraction: each loop ends once, where the other would branch
-    // at the point.
+    // One loop over the whole field, its length known, with the point taken in passing and
+    // any other byte marked bad: no branch on where the digits end.
     std::uint64_t n = 0;
-    const char* const whole = p;
-    for (; p != end && isDigit(*p); ++p)
-        n = n * 10 + static_cast<std::uint64_t>(*p - '0');
-    int digitCount = static_cast<int>(p - whole);
-    int decimals = 0;
-    if (p != end && *p == '.') {
-        const char* const fraction = ++p;
-        for (; p != end && isDigit(*p); ++p)
-            n = n * 10 + static_cast<std::uint64_t>(*p - '0');
-        decimals = static_cast<int>(p - fraction);
-        digitCount += decimals;
+    unsigned bad = 0;
+    const char* point = nullptr;
+    for (const char* q = p; q != end; ++q) {
+        const unsigned d = static_cast<unsigned char>(*q) - unsigned{'0'};
+        const bool isPoint = *q == '.';
+        bad |= (d > 9 && !(isPoint && point == nullptr)) ? 1 : 0;
+        point = isPoint && point == nullptr ? q : point;
+        n = isPoint ? n : n * 10 + d;
     }
-    if (p == end && digitCount > 0 && digitCount <= 15) {
+    const int decimals = point ? static_cast<int>(end - point - 1) : 0;
+    const int digitCount = static_cast<int>(end - p) - (point ? 1 : 0);
+    if (bad == 0 && digitCount > 0 && digitCount <= 15) {
         const double v = static_cast<double>(n) / kPowersOfTen[decimals];
         value = negative ? -v : v;
         return true;
@@ -448,10 +447,12 @@ SbsLineKind readMessage(const SbsLine& sbs, std::string_view line, PositionRepor
     }
 
     // The on-ground flag: -1 (BaseStation's true) or 1 on the ground, 0 or nothing airborne.
+    // Byte by byte: a string_view compare here is a call.
     const std::string_view ground = field(22);
-    if (ground == "-1" || ground == "1") {
+    const std::size_t g = ground.size();
+    if ((g == 2 && ground[0] == '-' && ground[1] == '1') || (g == 1 && ground[0] == '1')) {
         r.onGround = true;
-    } else if (!ground.empty() && ground != "0") {
+    } else if (g != 0 && !(g == 1 && ground[0] == '0')) {
         why.field(22, ground, "is not -1, 0 or 1");
         return SbsLineKind::Malformed;
     }

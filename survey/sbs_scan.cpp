@@ -195,37 +195,6 @@ Scanned scanWindowHere(const Window& w) {
 
 } // namespace
 
-std::size_t commaPlaces(const SbsLine& line, std::uint32_t* places, std::size_t most) {
-    most = std::min(most, line.commaCount);
-    if (most == 0)
-        return 0;
-    const std::uint64_t* word = line.commaBits;
-    std::uint64_t bits = *word & (~std::uint64_t{0} << line.firstBit);
-    // The offset from the line's start of the word's bit 0, modulo 2^32.
-    std::uint32_t base = 0 - line.firstBit;
-    if (most == line.commaCount) {
-        // All of them, so word by word up to the line's end with nothing counted.
-        const std::size_t lastBit = line.firstBit + line.text.size() - 1;
-        const std::uint64_t* const lastWord = line.commaBits + lastBit / 64;
-        std::uint32_t* out = places;
-        for (; word != lastWord; bits = *++word, base += 64)
-            for (; bits != 0; bits &= bits - 1)
-                *out++ = base + lowestBit(bits);
-        for (bits &= ~std::uint64_t{0} >> (63 - lastBit % 64); bits != 0; bits &= bits - 1)
-            *out++ = base + lowestBit(bits);
-        return most;
-    }
-    for (std::size_t k = 0; k < most; ++k) {
-        while (bits == 0) {
-            bits = *++word;
-            base += 64;
-        }
-        places[k] = base + lowestBit(bits);
-        bits &= bits - 1;
-    }
-    return most;
-}
-
 SbsLine scanSbsLine(std::string_view text, std::uint64_t* bits) {
     bits[text.size() / kChunk] = 0;
     std::size_t count = 0;

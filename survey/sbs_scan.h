@@ -2,6 +2,8 @@
 
 #include "survey/sbs_message.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -23,7 +25,37 @@ struct SbsLine {
 };
 
 /// The places in line.text of its first min(line.commaCount, most) commas, in order; how many.
-std::size_t commaPlaces(const SbsLine& line, std::uint32_t* places, std::size_t most);
+/// Here, so that the reader of every line has it inline.
+inline std::size_t commaPlaces(const SbsLine& line, std::uint32_t* places, std::size_t most) {
+    most = std::min(most, line.commaCount);
+    if (most == 0)
+        return 0;
+    const std::uint64_t* word = line.commaBits;
+    std::uint64_t bits = *word & (~std::uint64_t{0} << line.firstBit);
+    // The offset from the line's start of the word's bit 0, modulo 2^32.
+    std::uint32_t base = 0 - line.firstBit;
+    if (most == line.commaCount) {
+        // All of them, so word by word up to the line's end with nothing counted.
+        const std::size_t lastBit = line.firstBit + line.text.size() - 1;
+        const std::uint64_t* const lastWord = line.commaBits + lastBit / 64;
+        std::uint32_t* out = places;
+        for (; word != lastWord; bits = *++word, base += 64)
+            for (; bits != 0; bits &= bits - 1)
+                *out++ = base + static_cast<std::uint32_t>(std::countr_zero(bits));
+        for (bits &= ~std::uint64_t{0} >> (63 - lastBit % 64); bits != 0; bits &= bits - 1)
+            *out++ = base + static_cast<std::uint32_t>(std::countr_zero(bits));
+        return most;
+    }
+    for (std::size_t k = 0; k < most; ++k) {
+        while (bits == 0) {
+            bits = *++word;
+            base += 64;
+        }
+        places[k] = base + static_cast<std::uint32_t>(std::countr_zero(bits));
+        bits &= bits - 1;
+    }
+    return most;
+}
 
 /// One line, every byte of which belongs to it (an LF too), with its commas, whose masks go
 /// to bits: text.size() / 64 + 1 words, which the line points into.
