@@ -28,7 +28,7 @@ constexpr std::string_view kSynopsis =
     " [--json] [-o FILE]\n"
     "       rangeconv survey  LOG...    --lat TEXT --lon TEXT [--merge FILE] [--as KIND]"
     " [--threads N]\n"
-    "                         [--max-range NM] [--no-confirm] [--mlat] [--quiet]\n"
+    "                         [--max-range NM] [--no-confirm] [--mlat] [--json] [--quiet]\n"
     "                         [--layers LIST] [--airport TEXT] [--no-home] [--time T] [-o FILE]\n"
     "       rangeconv survey  --connect HOST[:PORT] --lat TEXT --lon TEXT [--duration SPAN]\n"
     "                         [--every SPAN] and the options above\n";
