@@ -26,12 +26,6 @@ using namespace rangeconv::survey;
 
 using fuzzing::require;
 
-bool same(const PositionReport& a, const PositionReport& b) {
-    return a.icao == b.icao && a.timeMs == b.timeMs && a.lat == b.lat && a.lon == b.lon &&
-           a.altitudeFt == b.altitudeFt && a.hasAltitude == b.hasAltitude &&
-           a.onGround == b.onGround && a.hasTime == b.hasTime && a.mlat == b.mlat;
-}
-
 void checkLine(std::string_view line) {
     PositionReport r;
     const SbsLineKind kind = readSbsLine(line, r);
@@ -44,13 +38,13 @@ void checkLine(std::string_view line) {
         PositionReport withCr;
         const std::string crlf = std::string(line) + "\r";
         require(readSbsLine(crlf, withCr) == kind, "a CR changes the kind of a line");
-        require(kind != SbsLineKind::Position || same(r, withCr), "a CR changes the report");
+        require(kind != SbsLineKind::Position || r == withCr, "a CR changes the report");
     }
     if (line.size() + 3 <= kMaxSbsLineBytes) {
         PositionReport withBlanks;
         const std::string blanks = std::string(line) + " \t ";
         require(readSbsLine(blanks, withBlanks) == kind, "blanks change the kind of a line");
-        require(kind != SbsLineKind::Position || same(r, withBlanks), "blanks change the report");
+        require(kind != SbsLineKind::Position || r == withBlanks, "blanks change the report");
         require(isPositionLine(blanks) == isPositionLine(line),
                 "blanks change whether it is a position line");
     }
@@ -86,7 +80,7 @@ void checkBlockScan(std::string_view text) {
         PositionReport scanned, alone;
         const SbsLineKind kind = readSbsLine(line, scanned);
         require(kind == readSbsLine(line.text, alone), "the scan's line reads differently");
-        require(kind != SbsLineKind::Position || same(scanned, alone),
+        require(kind != SbsLineKind::Position || scanned == alone,
                 "the scan's line gives another report");
         start = end + 1;
     }

@@ -62,6 +62,11 @@ int daysInMonth(int year, int month) {
     return leap ? 29 : 28;
 }
 
+// ms from 1970 of a day and a time of it, on whatever clock they were read from.
+std::int64_t clockMs(std::int64_t days, int hour, int minute, int second, int milli) {
+    return (days * 86400 + hour * 3600 + minute * 60 + second) * 1000 + milli;
+}
+
 enum class TimeFault { None, DateShape, NoSuchDay, TimeShape, NoSuchTime };
 
 // The date this thread read last and its day: a log's lines share one for hours on end.
@@ -125,7 +130,7 @@ TimeFault parseTime(std::string_view date, std::string_view time, std::int64_t& 
         if (bad != 0)
             return TimeFault::TimeShape;
     }
-    ms = (days * 86400 + hour * 3600 + minute * 60 + second) * 1000 + milli;
+    ms = clockMs(days, hour, minute, second, milli);
     return TimeFault::None;
 }
 
@@ -549,8 +554,7 @@ std::string_view withoutByteOrderMark(std::string_view text) {
 }
 
 std::int64_t sbsClockMs(int year, int month, int day, int hour, int minute, int second, int milli) {
-    return (daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second) * 1000 +
-           milli;
+    return clockMs(daysFromCivil(year, month, day), hour, minute, second, milli);
 }
 
 } // namespace rangeconv::survey

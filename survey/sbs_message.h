@@ -22,6 +22,8 @@ struct PositionReport {
     /// means nothing then, and the report is confirmed by its order among its aircraft's
     bool hasTime = true;
     bool mlat = false; ///< an MLAT line: a position a network worked out, not this station
+
+    bool operator==(const PositionReport&) const = default;
 };
 
 enum class SbsLineKind {

@@ -224,12 +224,6 @@ TEST(SbsScan, OneLine) {
     }
 }
 
-bool sameReport(const PositionReport& a, const PositionReport& b) {
-    return a.icao == b.icao && a.timeMs == b.timeMs && a.lat == b.lat && a.lon == b.lon &&
-           a.altitudeFt == b.altitudeFt && a.hasAltitude == b.hasAltitude &&
-           a.onGround == b.onGround && a.hasTime == b.hasTime && a.mlat == b.mlat;
-}
-
 // Each line of the block as the scan found it reads as the line on its own: the same kind, the
 // same report, a reason exactly where it is malformed.
 void expectReadAsAlone(std::string_view block) {
@@ -241,7 +235,7 @@ void expectReadAsAlone(std::string_view block) {
         const SbsLineKind kind = readSbsLine(line, scanned);
         ASSERT_EQ(kind, readSbsLine(line.text, alone));
         if (kind == SbsLineKind::Position) {
-            EXPECT_TRUE(sameReport(scanned, alone));
+            EXPECT_TRUE(scanned == alone);
         }
         EXPECT_EQ(sbsLineFault(line.text).empty(), kind != SbsLineKind::Malformed);
     }
