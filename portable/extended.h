@@ -1,7 +1,7 @@
 #pragma once
 // The x87's 80-bit extended type (64-bit significand, 15-bit exponent, round to nearest even),
 // which the projection's arithmetic is defined in. On x86 it is long double; elsewhere a
-// software type gives the same bits (portable/soft_extended.h). RANGECONV_PORTABLE_MATH
+// software type gives the same bits (SoftExtended, portable/soft_extended.h). RANGECONV_PORTABLE_MATH
 // chooses the software type on x86 too, so that it can be tested and measured there.
 
 #include <cstdint>
@@ -18,6 +18,8 @@ namespace rangeconv {
 
 #ifdef RANGECONV_NATIVE_EXTENDED
 using Extended = long double;
+#else
+using Extended = SoftExtended;
 #endif
 
 /// A finite extended value as sign, exponent and significand: (-1)^negative significand

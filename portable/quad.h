@@ -19,6 +19,9 @@ using Quad = long double;
 }
 #else
 #include "portable/soft_quad.h"
+namespace rangeconv {
+using Quad = SoftQuad;
+}
 #endif
 
 namespace rangeconv {
