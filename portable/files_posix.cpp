@@ -11,6 +11,10 @@
 
 namespace rangeconv::portable {
 
+// A day's log passes 2 GiB: a 32-bit system must be built with _FILE_OFFSET_BITS=64 (the armhf
+// toolchain file), or readAt's offsets would wrap and every open of such a file fail.
+static_assert(sizeof(off_t) == 8, "files need 64-bit offsets: build with -D_FILE_OFFSET_BITS=64");
+
 namespace {
 
 [[noreturn]] void failWith(int error) {

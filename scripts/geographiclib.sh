@@ -58,22 +58,58 @@ fetch_debian_source() {
     rm -rf "$fetch"
 }
 
+# What a dependency in DEPS/prefix is built with: its cmake arguments, the compiler flags and the
+# text of the toolchain file named. Kept beside it, so that a build made otherwise (other flags,
+# an edited toolchain, an older script) is made again rather than linked as it is.
+# Usage: deps_recipe FLAGS [cmake arguments...]
+deps_recipe() {
+    echo "flags: $1"
+    shift
+    local arg
+    for arg in "$@"; do
+        echo "argument: $arg"
+        case $arg in
+        -DCMAKE_TOOLCHAIN_FILE=*) echo "toolchain: $(sha256sum <"${arg#*=}")" ;;
+        esac
+    done
+}
+
+# True when NAME in DEPS/prefix has its MARKER file and was built by RECIPE.
+# Usage: deps_current DEPS NAME MARKER RECIPE
+deps_current() {
+    local prefix="$1/prefix"
+    [ -f "$prefix/$3" ] && [ "$(cat "$prefix/.recipes/$2" 2>/dev/null)" = "$4" ]
+}
+
+# Usage: deps_record DEPS NAME RECIPE
+deps_record() {
+    mkdir -p "$1/prefix/.recipes"
+    printf '%s\n' "$3" >"$1/prefix/.recipes/$2"
+}
+
+# The compiler may fuse a*b+c into one rounding where the source wrote two (GCC does on
+# aarch64), which moves the last bits of the geodesics: never, on any target.
+GEOGRAPHICLIB_FLAGS="-ffp-contract=off"
+
 build_geographiclib() {
     local build_dir=$1
     shift
     local deps="$build_dir/_deps"
     local src="$deps/geographiclib-src" prefix="$deps/prefix"
-    if [ -f "$prefix/lib/cmake/GeographicLib/geographiclib-config.cmake" ]; then
-        return 0
-    fi
+    local recipe
+    recipe=$(deps_recipe "$GEOGRAPHICLIB_FLAGS" "$@")
+    deps_current "$deps" geographiclib lib/cmake/GeographicLib/geographiclib-config.cmake \
+        "$recipe" && return 0
     install_missing cmake make dpkg-dev
     fetch_debian_source "$deps" geographiclib geographiclib CMakeLists.txt
     echo "Building the static GeographicLib into $prefix"
+    # A fresh configuration: the cache would keep the flags of the last one.
+    rm -rf "$deps/geographiclib-build"
     {
-        cmake -S "$src" -B "$deps/geographiclib-build" -DCMAKE_BUILD_TYPE=Release \
-            -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DBUILD_DOCUMENTATION=OFF \
-            -DBUILD_MANPAGES=OFF -DCONVERT_WARNINGS_TO_ERRORS=OFF -DEXAMPLEDIR= -DBINDIR= \
-            -DSBINDIR= -DMANDIR= -DDOCDIR= -DPKGDIR= "$@" &&
+        CXXFLAGS="$GEOGRAPHICLIB_FLAGS" cmake -S "$src" -B "$deps/geographiclib-build" \
+            -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
+            -DBUILD_DOCUMENTATION=OFF -DBUILD_MANPAGES=OFF -DCONVERT_WARNINGS_TO_ERRORS=OFF \
+            -DEXAMPLEDIR= -DBINDIR= -DSBINDIR= -DMANDIR= -DDOCDIR= -DPKGDIR= "$@" &&
             cmake --build "$deps/geographiclib-build" --target GeographicLib_STATIC \
                 --parallel "$(nproc)" &&
             cmake --install "$deps/geographiclib-build"
@@ -81,6 +117,7 @@ build_geographiclib() {
         cat "$deps/geographiclib-build.log" >&2
         return 1
     }
+    deps_record "$deps" geographiclib "$recipe"
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
