@@ -4,8 +4,8 @@
 # Usage: geojson_reader_test.sh RANGECONV_BINARY
 set -euo pipefail
 
-# The Windows build under Wine instead, when its runner is named.
-rangeconv=${RANGECONV_WINDOWS_CONVERTER:-$1}
+# The Windows build under Wine, or another build through its runner, when one is named.
+rangeconv=${RANGECONV_WINDOWS_CONVERTER:-${RANGECONV_CONVERTER:-$1}}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # A missing tool fails the test: the project's set-up installs it.

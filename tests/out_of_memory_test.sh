@@ -2,8 +2,9 @@
 # An allocation that fails, under a limit on the converter's address space, is reported as
 # "out of memory" after the input's name: never as a library's type name, never as a crash.
 # Usage: out_of_memory_test.sh RANGECONV_BINARY SANITIZED(1|0)
-# Exits 77, which ctest shows as skipped, in a sanitizer build or under Wine: the sanitizers reserve far
-# more address space than any limit that would leave the conversion short.
+# Exits 77, which ctest shows as skipped, in a sanitizer build, under Wine or through
+# RANGECONV_CONVERTER (qemu-user): each reserves far more address space than any limit that
+# would leave the conversion short.
 set -euo pipefail
 
 rangeconv=$1
@@ -16,6 +17,11 @@ if [ "$sanitized" = 1 ]; then
 fi
 if [ -n "${RANGECONV_WINDOWS_CONVERTER:-}" ]; then
     echo "SKIP: Windows build under Wine, which needs far more address space than the limit"
+    exit 77
+fi
+if [ -n "${RANGECONV_CONVERTER:-}" ]; then
+    echo "SKIP: the converter runs through $RANGECONV_CONVERTER (qemu-user), which the limit"
+    echo "binds too: the emulator reserves more address space than any limit under test"
     exit 77
 fi
 

@@ -295,11 +295,17 @@ bool testingWindowsBuild() {
 }
 
 fs::path converterBinary() {
-    if (testingWindowsBuild()) {
-        const fs::path wrapper = std::getenv("RANGECONV_WINDOWS_CONVERTER");
-        EXPECT_TRUE(fs::is_regular_file(wrapper)) << wrapper;
-        return wrapper;
+    for (const char* variable : {"RANGECONV_WINDOWS_CONVERTER", "RANGECONV_CONVERTER"}) {
+        const char* wrapper = std::getenv(variable);
+        if (wrapper && *wrapper) {
+            EXPECT_TRUE(fs::is_regular_file(wrapper)) << variable << ": " << wrapper;
+            return wrapper;
+        }
     }
+#ifdef RANGECONV_CONVERTER_RUNNER
+    // A cross build's converter runs under the emulator, through the runner its build wrote.
+    return RANGECONV_CONVERTER_RUNNER;
+#endif
     const char* dir = std::getenv("RANGECONV_BIN_DIR");
     if (!dir) {
         ADD_FAILURE() << "RANGECONV_BIN_DIR is not set";

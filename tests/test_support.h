@@ -134,7 +134,8 @@ ProgramRun runProgram(const std::filesystem::path& program, std::vector<std::str
 
 /// The rangeconv binary of this build, found through RANGECONV_BIN_DIR; a missing one fails
 /// the current test. When RANGECONV_WINDOWS_CONVERTER names a program (one that runs
-/// rangeconv.exe under Wine), that one.
+/// rangeconv.exe under Wine), that one; else when RANGECONV_CONVERTER does (one that runs
+/// another build, such as an ARM one under qemu, which is tested as a Linux build), that one.
 std::filesystem::path converterBinary();
 
 /// True when the converter under test is the Windows build.
