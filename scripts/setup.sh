@@ -1,13 +1,15 @@
 # Sourced by run.sh and test.sh: installs what is missing, then configures and builds.
 # Usage: setup_build BUILD_DIR [extra cmake arguments...]; set NEED_TEST_TOOLS=1 first to
-# also install what the test suite runs.
+# also install what the test suite runs. With -DRANGECONV_BUILD_GUI=OFF among the arguments,
+# nothing of the window's is installed.
 
-# The window needs Qt's platform plugins at run time, and draws best with a face that has
-# the metrics its layout was drawn for; its settings file is compressed with zlib, the
-# survey's logs with gzip, zstd or xz. JSON comes from Debian's packages too, geodesy from
-# Debian's source (geographiclib.sh).
-BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgl-dev qt6-qpa-plugins fonts-liberation
-    zlib1g-dev libzstd-dev liblzma-dev nlohmann-json3-dev dpkg-dev)
+# The converter needs no Qt: the survey's logs come compressed with gzip, zstd or xz, JSON
+# comes from Debian's packages too, geodesy from Debian's source (geographiclib.sh).
+BUILD_PACKAGES=(cmake make g++ pkg-config zlib1g-dev libzstd-dev liblzma-dev nlohmann-json3-dev
+    dpkg-dev)
+# The window adds Qt, its platform plugins at run time, and a face that has the metrics its
+# layout was drawn for; its settings file is compressed with zlib, as above.
+WINDOW_PACKAGES=(qt6-base-dev libgl-dev qt6-qpa-plugins fonts-liberation)
 # dump1090-mutability: a real decoder, network only, that the survey's interoperation test feeds.
 # zstd and xz-utils: the tools whose files the survey's tests read.
 TEST_PACKAGES=(googletest libgtest-dev gdal-bin libxml2-utils xvfb xauth libxcb1-dev librsvg2-bin
@@ -45,6 +47,7 @@ setup_build() {
     local build_dir=$1
     shift
     local packages=("${BUILD_PACKAGES[@]}")
+    [[ " $* " == *" -DRANGECONV_BUILD_GUI=OFF "* ]] || packages+=("${WINDOW_PACKAGES[@]}")
     if [ "${NEED_TEST_TOOLS:-0}" = 1 ]; then
         packages+=("${TEST_PACKAGES[@]}")
         dpkg-query -W -f='${Status}' dump1090-mutability 2>/dev/null | grep -q "install ok installed" ||
