@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -768,6 +770,54 @@ TEST_F(SurveyCliTest, ThreadsAndSplitsGiveTheSameLayers) {
     EXPECT_EQ(split.exitCode, 0);
     expectSameText(layersOf(split.out), layersOf(one.out));
     EXPECT_NE(split.out.find("{ Log morning.log }\r\n{ Log evening.log }\r\n"), std::string::npos);
+}
+
+// A day's log of a busy station passes 2 GiB, beyond what a 32-bit file offset reaches (armhf
+// without large-file support fails on it with "Invalid argument"). The log is sparse: a few
+// lines, a hole of zeros to past 2 GiB (one malformed line), then small.log, whose lines are
+// all read there. It must give what the same lines give around a short run of zeros.
+TEST_F(SurveyCliTest, LogBeyondTwoGibibytesIsReadToItsEnd) {
+    const std::string small = readBytes(kSurveyData / "small.log");
+    std::size_t headEnd = 0;
+    for (int line = 0; line < 10; ++line)
+        headEnd = small.find('\n', headEnd) + 1;
+    const std::string head = small.substr(0, headEnd);
+    const std::uint64_t tailAt = (std::uint64_t{1} << 31) + (std::uint64_t{1} << 20);
+    const fs::path big = work_ / "big";
+    const fs::path shortRun = work_ / "short";
+    fs::create_directory(big);
+    fs::create_directory(shortRun);
+    writeBytes(shortRun / "day.log", head + std::string(2u << 20, '\0') + "\n" + small);
+    {
+        const int fd = ::open((big / "day.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string tail = "\n" + small;
+        const bool written =
+            ::pwrite(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) &&
+            ::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(tailAt)) ==
+                static_cast<ssize_t>(tail.size());
+        struct stat st {};
+        ::fstat(fd, &st);
+        ::close(fd);
+        ASSERT_TRUE(written) << std::strerror(errno);
+        ASSERT_EQ(static_cast<std::uint64_t>(st.st_size), tailAt + tail.size());
+        // A file system without holes would have written 2 GiB of zeros: not on this disk.
+        if (static_cast<std::uint64_t>(st.st_blocks) * 512 > (std::uint64_t{64} << 20))
+            GTEST_SKIP() << "the temporary folder's file system keeps no holes";
+    }
+    for (const std::string threads : {"1", "3"}) {
+        SCOPED_TRACE(threads);
+        const std::vector<std::string> args =
+            withStation({"survey", "day.log", "--threads", threads, "-o", "coverage.out"});
+        const ProgramRun expected = run(args, shortRun);
+        const ProgramRun r = run(args, big);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, expected.err);
+        EXPECT_NE(r.err.find("rangeconv: 47 lines, 28 position reports, 24 counted\n"),
+                  std::string::npos)
+            << r.err;
+        expectSameText(readBytes(big / "coverage.out"), readBytes(shortRun / "coverage.out"));
+    }
 }
 
 // A daily job grows its coverage file: the earlier result is read before the new one
