@@ -86,7 +86,11 @@ build_target() {
     mkdir -p "$build"
     build_geographiclib "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
     build_compression_libs "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
-    build_zlib "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+    # zlib's gz functions open their files with 64-bit offsets of their own (gzguts.h drops
+    # _FILE_OFFSET_BITS for them), which glibc refuses beside _TIME_BITS=64; zlib keeps no time.
+    local zlib_flags=()
+    [ "$target" = armhf ] && zlib_flags=(-DCMAKE_C_FLAGS=-D_FILE_OFFSET_BITS=64)
+    build_zlib "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" "${zlib_flags[@]}"
     if [ "$tests" = ON ]; then
         build_googletest "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
     fi
