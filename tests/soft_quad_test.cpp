@@ -91,6 +91,10 @@ constexpr BinaryCase kBinaryCases[] = {
     {"infinity minus infinity", '-', kInf, kInf, kDefaultNan},
     {"product tie rounds to even", '*', {0x3fff000000000000, 0x0000000000010000},
      {0x3fff000000000000, 0x0000000000008000}, {0x3fff000000000000, 0x0000000000018000}},
+    // (1 + 3u)(1 + (2^111 + 1)/3 u), u = 2^-112: just over a tie, by bits only the lowest word
+    // of the full product holds
+    {"product just over a tie, by the lowest bits", '*', {0x3fff000000000000, 3},
+     {0x3fff2aaaaaaaaaaa, 0xaaaaaaaaaaaaaaab}, {0x3fff2aaaaaaaaaaa, 0xaaaaaaaaaaaaaaaf}},
     {"product overflows", '*', kMax, {0x4000000000000000, 0}, kInf},
     {"product becomes subnormal exactly", '*', kMinNormal, {0x3ffe000000000000, 0},
      {0x0000800000000000, 0}},
@@ -106,6 +110,8 @@ constexpr BinaryCase kBinaryCases[] = {
     {"two thirds", '/', {0x4000000000000000, 0}, {0x4000800000000000, 0},
      {0x3ffe555555555555, 0x5555555555555555}},
     {"one tenth", '/', kOne, {0x4002400000000000, 0}, {0x3ffb999999999999, 0x999999999999999a}},
+    {"quotient just over a tie, by the remainder", '/', {0x3fff000000000000, 0x0001ce0b479deb99},
+     {0x3fff59d47572ecfc, 0x003c419b1ac8ade8}, {0x3ffe7b01d2721547, 0xcbf87ba7da78abc9}},
     {"quotient of subnormals", '/', {0, 7}, {0, 2}, {0x4000c00000000000, 0}},
     {"quotient under the range, tie to even", '/', {0, 3}, {0x4000000000000000, 0}, {0, 2}},
     {"quotient overflows", '/', kMax, {0x3ffe000000000000, 0}, kInf},
