@@ -21,7 +21,7 @@ class SoftExtended {
     constexpr SoftExtended() = default;
     // Not explicit: every double, and every integer of 64 bits or fewer, has an exact value,
     // as for long double.
-    constexpr SoftExtended(double d) { *this = fromDouble(d); }       // NOLINT
+    constexpr SoftExtended(double d) { *this = fromDouble(d); } // NOLINT
     constexpr SoftExtended(int v) : SoftExtended(static_cast<long long>(v)) {}
     constexpr SoftExtended(long v) : SoftExtended(static_cast<long long>(v)) {}
     constexpr SoftExtended(long long v) {
@@ -260,7 +260,8 @@ class SoftExtended {
     static constexpr std::uint64_t quotient(std::uint64_t x, std::uint64_t d, std::uint64_t& r) {
         const double dd = static_cast<double>(d);
         const double estimate = static_cast<double>(x) / dd * 0x1p64;
-        std::uint64_t q = estimate < 0x1p64 ? static_cast<std::uint64_t>(estimate) : ~std::uint64_t{0};
+        std::uint64_t q =
+            estimate < 0x1p64 ? static_cast<std::uint64_t>(estimate) : ~std::uint64_t{0};
         const UInt128 n = makeUInt128(x, 0);
         UInt128 rem = n - mul64x64(q, d); // off by a few thousand d at most, either way
         const bool below = high64(rem) >> 63;
@@ -377,8 +378,7 @@ class SoftExtended {
 /// significand as stored.
 inline constexpr ExtendedParts decompose(SoftExtended x) {
     const int biased = x.signExponent() & 0x7fff;
-    return {(x.signExponent() & 0x8000) != 0, (biased ? biased : 1) - 16383 - 63,
-            x.significand()};
+    return {(x.signExponent() & 0x8000) != 0, (biased ? biased : 1) - 16383 - 63, x.significand()};
 }
 
 /// As compose(ExtendedParts) for long double: p must be representable.

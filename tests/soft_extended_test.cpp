@@ -144,8 +144,7 @@ const ArithmeticCase kArithmeticCases[] = {
 
 TEST(SoftExtendedHardCases, ArithmeticGivesTheX87Bits) {
     for (const ArithmeticCase& c : kArithmeticCases) {
-        SCOPED_TRACE(std::string(c.name) + ": " + show(c.a) + " " + opName(c.op) + " " +
-                     show(c.b));
+        SCOPED_TRACE(std::string(c.name) + ": " + show(c.a) + " " + opName(c.op) + " " + show(c.b));
         EXPECT_EQ(bitsOf(apply(c.op, soft(c.a), soft(c.b))), c.expected);
         EXPECT_EQ(bitsOf(applyCompound(c.op, soft(c.a), soft(c.b))), c.expected);
 #ifdef HAVE_X87
@@ -253,14 +252,16 @@ const CompareCase kCompareCases[] = {
     {"negative below positive", {0xbfff, kTop}, {0x3fff, kTop}, true, false, false},
     {"negatives by magnitude", {0xc000, kTop}, {0xbfff, kTop}, true, false, false},
     {"by significand", {0x3fff, kTop}, {0x3fff, kTop | 1}, true, false, false},
-    {"denormal below normal", {0x0000, ~std::uint64_t{0} >> 1}, {0x0001, kTop}, true, false,
-     false},
+    {"denormal below normal", {0x0000, ~std::uint64_t{0} >> 1}, {0x0001, kTop}, true, false, false},
     {"negative denormal below zero", {0x8000, 1}, {0, 0}, true, false, false},
-    {"infinity above the largest", {0x7fff, kTop}, {0x7ffe, ~std::uint64_t{0}}, false, false,
-     true},
+    {"infinity above the largest", {0x7fff, kTop}, {0x7ffe, ~std::uint64_t{0}}, false, false, true},
     {"NaN is unordered", {0x7fff, 0xc000000000000000}, {0x3fff, kTop}, false, false, false},
-    {"NaN is not itself", {0x7fff, 0xc000000000000001}, {0x7fff, 0xc000000000000001}, false,
-     false, false},
+    {"NaN is not itself",
+     {0x7fff, 0xc000000000000001},
+     {0x7fff, 0xc000000000000001},
+     false,
+     false,
+     false},
 };
 
 TEST(SoftExtendedHardCases, Comparisons) {
@@ -291,7 +292,8 @@ TEST(SoftExtendedHardCases, PartsAsForLongDouble) {
     EXPECT_TRUE(denormal.negative);
     EXPECT_EQ(denormal.exponent, 1 - 16383 - 63);
     EXPECT_EQ(denormal.significand, 3u);
-    EXPECT_EQ(bitsOf(composeSoft({true, -61, 0xc000000000000000})), (Bits{0xc001, 0xc000000000000000}));
+    EXPECT_EQ(bitsOf(composeSoft({true, -61, 0xc000000000000000})),
+              (Bits{0xc001, 0xc000000000000000}));
     EXPECT_EQ(bitsOf(composeSoft({false, 1 - 16383 - 63, 3})), (Bits{0x0000, 3}));
     EXPECT_EQ(bitsOf(composeSoft({true, 12, 0})), (Bits{0x8000, 0}));
 }
@@ -346,7 +348,8 @@ class Operands {
             return {static_cast<std::uint16_t>(sign | (1 + below(80))), significand()};
         case 5: // near the top
             return {static_cast<std::uint16_t>(sign | (0x7ffe - below(80))), significand()};
-        case 6: case 7: // anywhere
+        case 6:
+        case 7: // anywhere
             return {static_cast<std::uint16_t>(sign | (1 + below(0x7ffe))), significand()};
         default: // the everyday range
             return {static_cast<std::uint16_t>(sign | (16383 - 70 + below(140))), significand()};
@@ -457,7 +460,8 @@ TEST(SoftExtendedAgainstX87, ConversionsBothWays) {
         // From double, every class of double.
         std::uint64_t dbits = gen.bits();
         if (gen.below(4) == 0)
-            dbits &= 0x800fffffffffffff | (static_cast<std::uint64_t>(gen.below(2) ? 0x7ff : 0) << 52);
+            dbits &=
+                0x800fffffffffffff | (static_cast<std::uint64_t>(gen.below(2) ? 0x7ff : 0) << 52);
         const double d = std::bit_cast<double>(dbits);
         volatile long double nl = d;
         check(bitsOf(SoftExtended(d)) == bitsOf(static_cast<long double>(nl)),
