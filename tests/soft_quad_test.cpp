@@ -363,34 +363,6 @@ TEST(SoftQuadHardCases, MixedOperands) {
 
 // ------------------------------------------------------------------ against __float128
 
-#ifdef __SIZEOF_FLOAT128__
-
-__extension__ typedef __float128 Native;
-
-Native native(Bits b) {
-    const std::uint64_t w[2] = {b.lo, b.hi};
-    Native q;
-    std::memcpy(&q, w, sizeof q);
-    return q;
-}
-Bits bitsOf(Native q) {
-    std::uint64_t w[2];
-    std::memcpy(w, &q, sizeof w);
-    return {w[1], w[0]};
-}
-Native nativeApply(char op, Native a, Native b) {
-    switch (op) {
-    case '+':
-        return a + b;
-    case '-':
-        return a - b;
-    case '*':
-        return a * b;
-    default:
-        return a / b;
-    }
-}
-
 constexpr std::uint64_t kFractionHigh = (1ULL << 48) - 1;
 
 // Operands from the classes where the faults would be: every exponent, the edges of the range,
@@ -520,7 +492,89 @@ class Operands {
     std::mt19937_64 random_;
 };
 
+// A quad near a tie of the rounding to double, or at an edge of its range.
+Bits nearDoubleTie(Operands& operands) {
+    const std::uint64_t low = operands.below(2) ? 1ULL << 59 : operands.word() >> 4;
+    const bool negative = operands.word() & 1; // in order: the sequence must be the same everywhere
+    Bits q = operands.withField(negative, 0x3fff - 1100 + operands.below(2200));
+    q.lo = (q.lo & ~((1ULL << 60) - 1)) | (low & ((1ULL << 60) - 1)) |
+           static_cast<std::uint64_t>(operands.below(2));
+    return q;
+}
+
+// The results of the operations, comparisons and conversions of a fixed sequence of operands,
+// folded into one word. The sequence is the same on every target (mt19937_64 is specified to
+// the bit), so that the targets without a reference still check the software type on many
+// operands, against a digest that __float128 gave.
+template <typename T, typename FromBits, typename ToBits>
+std::uint64_t operationsDigest(FromBits from, ToBits to) {
+    Operands operands(4242);
+    std::uint64_t digest = 0xcbf29ce484222325;
+    const auto fold = [&digest](std::uint64_t w) { digest = (digest ^ w) * 0x100000001b3; };
+    for (int i = 0; i < 100'000; ++i) {
+        const Bits a = operands.any();
+        const Bits b = operands.word() & 1 ? operands.partner(a) : operands.any();
+        const T x = from(a), y = from(b);
+        for (const T r : {x + y, x - y, x * y, x / y}) {
+            const Bits bits = to(r);
+            fold(bits.hi);
+            fold(bits.lo);
+        }
+        fold(static_cast<std::uint64_t>(x == y) | static_cast<std::uint64_t>(x != y) << 1 |
+             static_cast<std::uint64_t>(x < y) << 2 | static_cast<std::uint64_t>(x > y) << 3 |
+             static_cast<std::uint64_t>(x <= y) << 4 | static_cast<std::uint64_t>(x >= y) << 5);
+        fold(std::bit_cast<std::uint64_t>(static_cast<double>(x)));
+        fold(std::bit_cast<std::uint64_t>(static_cast<double>(from(nearDoubleTie(operands)))));
+        const Bits widened = to(static_cast<T>(std::bit_cast<double>(operands.word())));
+        fold(widened.hi);
+        fold(widened.lo);
+    }
+    return digest;
+}
+
+// as __float128 gave it on x86-64
+constexpr std::uint64_t kOperationsDigest = 0x448003448e0ec6c9;
+
+TEST(SoftQuadDigest, SameAsFloat128) {
+    EXPECT_EQ(hex(operationsDigest<SoftQuad>(soft, [](SoftQuad q) { return bitsOf(q); })),
+              hex(kOperationsDigest));
+}
+
+#ifdef __SIZEOF_FLOAT128__
+
+__extension__ typedef __float128 Native;
+
+Native native(Bits b) {
+    const std::uint64_t w[2] = {b.lo, b.hi};
+    Native q;
+    std::memcpy(&q, w, sizeof q);
+    return q;
+}
+Bits bitsOf(Native q) {
+    std::uint64_t w[2];
+    std::memcpy(w, &q, sizeof w);
+    return {w[1], w[0]};
+}
+Native nativeApply(char op, Native a, Native b) {
+    switch (op) {
+    case '+':
+        return a + b;
+    case '-':
+        return a - b;
+    case '*':
+        return a * b;
+    default:
+        return a / b;
+    }
+}
+
+
 constexpr int kReportedMismatches = 8;
+
+TEST(SoftQuadAgainstFloat128, Digest) {
+    EXPECT_EQ(hex(operationsDigest<Native>(native, [](Native q) { return bitsOf(q); })),
+              hex(kOperationsDigest));
+}
 
 // 2^e, for -16494 <= e <= 16383
 Bits power(int e) {
@@ -622,13 +676,7 @@ TEST(SoftQuadAgainstFloat128, Conversions) {
     };
     for (int i = 0; i < 1'000'000; ++i) {
         // to double: any quad, and quads around the double range's ties and edges
-        Bits q = operands.any();
-        if (i & 1) {
-            const std::uint64_t low = operands.below(2) ? 1ULL << 59 : operands.word() >> 4;
-            q = operands.withField(operands.word() & 1, 0x3fff - 1100 + operands.below(2200));
-            q.lo = (q.lo & ~((1ULL << 60) - 1)) | (low & ((1ULL << 60) - 1)) |
-                   static_cast<std::uint64_t>(operands.below(2));
-        }
+        const Bits q = i & 1 ? nearDoubleTie(operands) : operands.any();
         check("to double", hex(q),
               hex(std::bit_cast<std::uint64_t>(static_cast<double>(soft(q)))),
               hex(std::bit_cast<std::uint64_t>(static_cast<double>(native(q)))));
@@ -674,8 +722,8 @@ TEST(SoftQuadAgainstFloat128, Conversions) {
 #else
 
 TEST(SoftQuadAgainstFloat128, Skipped) {
-    GTEST_SKIP() << "this compiler has no __float128 to compare with: on ARM only the hard "
-                    "cases above run";
+    GTEST_SKIP() << "this compiler has no __float128 to compare with: here the hard cases and "
+                    "the digest check the software type";
 }
 
 #endif
