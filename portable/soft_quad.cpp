@@ -53,8 +53,8 @@ SoftQuad defaultNan() {
 // The bits without sign of the nearest value to significand 2^exponent (significand != 0) in a
 // format of the given precision: the biased exponent above the fraction, so that a carry out
 // of the fraction steps the exponent, and a subnormal's carry makes the smallest normal. Bits
-// that were dropped before must be folded into the significand's lowest bit (sticky), at least
-// two places below the rounding point.
+// dropped before must be folded into the significand's lowest bit (sticky), which must stay
+// below the half-ulp bit once the significand is moved up to bit 127.
 UInt128 roundMagnitude(UInt128 significand, int exponent, int precision, int bias, int maxField) {
     const int lz = countlZero(significand);
     significand <<= lz;
@@ -80,10 +80,8 @@ UInt128 roundMagnitude(UInt128 significand, int exponent, int precision, int bia
     }
     if (field < 1)
         return kept;
-    const UInt128 bits =
-        (UInt128(static_cast<std::uint64_t>(field - 1)) << (precision - 1)) + kept;
-    const UInt128 infinityBits = UInt128(static_cast<std::uint64_t>(maxField)) << (precision - 1);
-    return bits > infinityBits ? infinityBits : bits;
+    // from the largest exponent the carry lands exactly on the infinity's bits
+    return (UInt128(static_cast<std::uint64_t>(field - 1)) << (precision - 1)) + kept;
 }
 
 SoftQuad packed(bool negative, UInt128 significand, int exponent) {
