@@ -256,9 +256,10 @@ SoftQuad SoftQuad::quotient(SoftQuad a, SoftQuad b) {
     if (ua.kind == Kind::zero)
         return fromBits(negative ? kSign : 0, 0);
     // Long division: the quotient's leading 1, then digits of 48, 48 and 19 bits, 116 in all
-    // with a sticky bit from the remainder. Each digit is estimated in double (to within one)
-    // and made exact by the remainder, whose value stays within two divisors of the range
-    // [0, divisor): so its low 128 bits alone give it, and no product needs more.
+    // with a sticky bit from the remainder. Each digit is estimated in double (to within one:
+    // under 2^-50 relative error on a digit under 2^48) and made exact by the remainder, whose
+    // value then stays within one divisor of the range [0, divisor): so its low 128 bits alone
+    // give it, and no product needs more.
     UInt128 remainder = ua.significand;
     const UInt128 divisor = ub.significand;
     int exponent = ua.exponent - ub.exponent;
