@@ -45,7 +45,7 @@ double opaque(double x) {
     volatile double v = x;
     return v;
 }
-long double opaque(long double x) {
+[[maybe_unused]] long double opaque(long double x) {
     volatile long double v = x;
     return v;
 }
@@ -55,7 +55,7 @@ std::string hex(double x) {
     std::snprintf(text, sizeof text, "%a", x);
     return text;
 }
-std::string hex(long double x) {
+[[maybe_unused]] std::string hex(long double x) {
     char text[40];
     std::snprintf(text, sizeof text, "%La", x);
     return text;
@@ -986,7 +986,8 @@ rangeconv::ExtendedParts extendedField(const std::string& text) {
     return {(signAndExponent & 0x8000) != 0, (biased ? biased : 1) - 16383 - 63,
             hexField(std::string_view(text).substr(4))};
 }
-std::string doubleText(double x) {
+// only the table's writer, on x86, uses it
+[[maybe_unused]] std::string doubleText(double x) {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx",
                   static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(x)));
