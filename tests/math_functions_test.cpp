@@ -295,6 +295,7 @@ TEST(MathFunctionsTest, SpecialValuesFollowAnnexF) {
     }
 }
 
+#ifdef RANGECONV_HAVE_QUADMATH
 // Each function over the ranges the outputs use and wider, uniform or spread over binades; with
 // draws of 1 every one, else a draws-th of them (the same arguments first).
 void visitRandomArguments(const Visit& visit, int draws = 1) {
@@ -419,7 +420,6 @@ void visitHardCases(const Visit& visit) {
     visit.hypot(0x1p-1074, 0x1.8p-1073);
 }
 
-#ifdef RANGECONV_HAVE_QUADMATH
 const Visit kExpectReference = {expectReference, expectAtan2Reference, expectHypotReference};
 void checkRandomArguments() {
     visitRandomArguments(kExpectReference);
