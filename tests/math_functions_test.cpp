@@ -5,6 +5,7 @@
 // build writes and checks.
 
 #include "portable/extended.h"
+#include "portable/quad.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,8 @@ using rangeconv::testing_support::readBytes;
 
 #ifdef RANGECONV_HAVE_QUADMATH
 using Quad = __float128;
+#else
+using Quad = rangeconv::Quad; // binary128 all the same
 #endif
 
 // Through a volatile so that the compiler cannot fold a call with a constant argument.
@@ -142,11 +145,6 @@ void expectAtan2Reference(double y, double x) {
     const double want = static_cast<double>(atan2q(y, x)), got = atan2Ours(y, x);
     EXPECT_TRUE(same(got, want)) << "atan2(" << hex(y) << ", " << hex(x) << ") = " << hex(got)
                                  << ", want " << hex(want);
-}
-void expectFmaReference(const char* kind, double a, double b, double c) {
-    const double want = __real_fma(a, b, c), got = fmaOurs(a, b, c);
-    EXPECT_TRUE(same(got, want)) << kind << ": fma(" << hex(a) << ", " << hex(b) << ", " << hex(c)
-                                 << ") = " << hex(got) << ", want " << hex(want);
 }
 void expectHypotReference(double x, double y) {
     const double want = static_cast<double>(hypotq(x, y)), got = hypotOurs(x, y);
@@ -428,14 +426,6 @@ void checkHardCases() {
     visitHardCases(kExpectReference);
 }
 
-// Whether x, a float128 sum (exact for the constructions below), lies halfway between doubles.
-bool onMidpoint(Quad x) {
-    const double near = static_cast<double>(x);
-    if (!std::isfinite(near) || x == near)
-        return false;
-    const double other = std::nextafter(near, x > near ? kInf : -kInf);
-    return 2 * (x - near) == static_cast<Quad>(other) - near;
-}
 #endif
 
 // fma: the exact a*b + c rounded once. Each value below follows from the rules by hand; the
@@ -510,7 +500,21 @@ TEST(MathFunctionsTest, FmaSpecialValuesFollowAnnexF) {
     }
 }
 
-#ifdef RANGECONV_HAVE_QUADMATH
+// Whether x, a binary128 sum (exact for the constructions below), lies halfway between doubles.
+bool onMidpoint(Quad x) {
+    const double near = static_cast<double>(x);
+    if (!std::isfinite(near) || x == near)
+        return false;
+    const double other = std::nextafter(near, x > near ? kInf : -kInf);
+    return 2 * (x - near) == static_cast<Quad>(other) - near;
+}
+
+void expectFmaReference(const char* kind, double a, double b, double c) {
+    const double want = __real_fma(a, b, c), got = fmaOurs(a, b, c);
+    EXPECT_TRUE(same(got, want)) << kind << ": fma(" << hex(a) << ", " << hex(b) << ", " << hex(c)
+                                 << ") = " << hex(got) << ", want " << hex(want);
+}
+
 // Against the C library's exact fma: GeographicLib's arguments (unit-sized, often cancelling
 // the product), every exponent range, subnormal and overflowing results, and sums built to be
 // rounding midpoints or just off one, where a second rounding would show.
@@ -619,6 +623,7 @@ TEST(MathFunctionsTest, FmaIsCorrectlyRounded) {
     }
 }
 
+#ifdef RANGECONV_HAVE_QUADMATH
 TEST(MathFunctionsTest, RandomArgumentsAreCorrectlyRounded) {
     checkRandomArguments();
 }
