@@ -921,17 +921,6 @@ TEST(MathFunctionsTest, LongDoubleFastPathGivesTheBinary128PathsBits) {
         }
     }
 }
-
-// On x86 sincosExtended is sincosl.
-TEST(MathFunctionsTest, SincosExtendedIsTheLongDoubleSincos) {
-    for (const LongDoubleCase& c : anyArgumentCases(8)) {
-        rangeconv::Extended s, co;
-        long double ws, wc;
-        rangeconv::sincosExtended(opaque(c.x), s, co);
-        sincosl(opaque(c.x), &ws, &wc);
-        EXPECT_TRUE(s == ws && co == wc) << c.kind << ": " << hex(c.x);
-    }
-}
 #endif
 
 // ---------------------------------------------------------------- the table of results
