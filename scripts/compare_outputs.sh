@@ -17,6 +17,7 @@
 # differs, 2 for a usage error or a failure to make the inputs.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+started=$SECONDS
 
 usage() {
     sed -n '9,17s/^# \{0,1\}//p' "${BASH_SOURCE[0]}" >&2
@@ -159,7 +160,6 @@ run() {
     done
 }
 
-started=$SECONDS
 echo "${#cases[@]} commands with each converter, $jobs at once, in $work" >&2
 running=0
 for c in "${cases[@]}"; do
@@ -172,11 +172,13 @@ for c in "${cases[@]}"; do
 done
 wait
 
-# How many lines of the reference's text output differ in the other's.
+# The two texts' line counts, and how many lines differ (of the side that has more changed).
 lines_apart() {
-    local count
-    count=$(diff --text <(tr -d '\r' <"$1") <(tr -d '\r' <"$2") | grep -c '^<' || true)
-    echo "$count of $(wc -l <"$1") lines"
+    local changes gone new
+    changes=$(diff --text <(tr -d '\r' <"$1") <(tr -d '\r' <"$2") || true)
+    gone=$(grep -c '^<' <<<"$changes" || true)
+    new=$(grep -c '^>' <<<"$changes" || true)
+    echo "lines $(wc -l <"$1") against $(wc -l <"$2"), $((gone > new ? gone : new)) differing"
 }
 
 outputs=0 identical=0 statuses=0
