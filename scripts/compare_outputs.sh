@@ -14,7 +14,7 @@
 #   --jobs N          commands at once (default: every core)
 #   --keep DIR        make everything in DIR, a new folder, and leave it there
 # One line per output that differs, then "N outputs, M identical"; exit status 1 when any
-# differs, 2 for a usage error or a failure to make the inputs.
+# differs, 2 for a usage error, a converter that does not start or inputs not made.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 started=$SECONDS
@@ -42,6 +42,19 @@ read -ra reference <<<"$1"
 read -ra other <<<"$2"
 read -ra generator <<<"$gen"
 [ ${#reference[@]} -gt 0 ] && [ ${#other[@]} -gt 0 ] && [ ${#generator[@]} -gt 0 ] || usage
+# A converter that does not start would differ everywhere: say so once instead.
+for side in reference other; do
+    declare -n command=$side
+    status=0
+    version=$("${command[@]}" --version 2>&1 </dev/null) || status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "compare_outputs.sh: the $side converter does not run: ${command[*]} --version" \
+            "exits $status${version:+: $version}" >&2
+        exit 2
+    fi
+    echo "$side: ${command[*]}: $version" >&2
+    unset -n command
+done
 
 if [ -n "$keep" ]; then
     mkdir "$keep" || exit 2
@@ -137,41 +150,6 @@ add survey-south-stats-1 survey "$in/south.log" "${south[@]}" --threads 1 --as s
 add survey-south-stats-4 survey "$in/south.log" "${south[@]}" --threads 4 --as stats --json
 add survey-south-range-2 survey "$in/south.log" "${south[@]}" --threads 2 --as range
 
-# Runs case $1 with both converters, one after the other in the same folder: a written file's
-# own path is echoed in some outputs (a layered KML's name). Each side's standard output,
-# standard error, status and files/ land in $work/SIDE/CASE.
-run() {
-    local args name
-    read -ra args <<<"$1"
-    name=${args[1]}
-    args=("${args[@]:2}")
-    local dir=$work/run/$name i
-    for i in "${!args[@]}"; do
-        [ "${args[$i]}" = @OUT ] && args[$i]=$dir/output
-    done
-    local side
-    for side in reference other; do
-        local command=("${reference[@]}") into=$work/$side/$name status=0
-        [ "$side" = other ] && command=("${other[@]}")
-        mkdir -p "$dir" "$into"
-        "${command[@]}" "${args[@]}" </dev/null >"$into/stdout" 2>"$into/stderr" || status=$?
-        echo "$status" >"$into/status"
-        mv "$dir" "$into/files"
-    done
-}
-
-echo "${#cases[@]} commands with each converter, $jobs at once, in $work" >&2
-running=0
-for c in "${cases[@]}"; do
-    if [ "$running" -ge "$jobs" ]; then
-        wait -n || true
-        running=$((running - 1))
-    fi
-    run "$c" &
-    running=$((running + 1))
-done
-wait
-
 # The two texts' line counts, and how many lines differ (of the side that has more changed).
 lines_apart() {
     local changes gone new
@@ -181,19 +159,21 @@ lines_apart() {
     echo "lines $(wc -l <"$1") against $(wc -l <"$2"), $((gone > new ? gone : new)) differing"
 }
 
-outputs=0 identical=0 statuses=0
-for c in "${cases[@]}"; do
-    read -r expected name _ <<<"$c"
-    a=$work/reference/$name b=$work/other/$name
+# Compares case $1's two sides: a line per difference, then "outputs identical statuses_ok".
+compare_case() {
+    local expected=$1 name=$2 a=$work/reference/$2 b=$work/other/$2
+    local outputs=0 identical=0 status_ok=0 sa sb
+    sa=$(cat "$a/status") sb=$(cat "$b/status")
     # A reference that fails where it should not compares nothing worth comparing.
-    if [ "$(cat "$a/status")" != "$expected" ]; then
-        echo "$name: the reference exits $(cat "$a/status"), not $expected: $(head -c 200 "$a/stderr")"
-    elif [ "$(cat "$b/status")" != "$expected" ]; then
-        echo "$name: exit status $expected, other $(cat "$b/status")"
+    if [ "$sa" != "$expected" ]; then
+        echo "$name: the reference exits $sa, not $expected: $(head -c 200 "$a/stderr")"
+    elif [ "$sb" != "$expected" ]; then
+        echo "$name: exit status $expected, other $sb"
     else
-        statuses=$((statuses + 1))
+        status_ok=1
     fi
-    declare -A seen=()
+    local f x y
+    local -A seen=()
     for f in stdout stderr $(cd "$a" && find files -type f) $(cd "$b" && find files -type f); do
         [ -n "${seen[$f]:-}" ] && continue
         seen[$f]=1
@@ -209,7 +189,62 @@ for c in "${cases[@]}"; do
             echo "$name: $f differs: ${x:0:12} against ${y:0:12}, $(lines_apart "$a/$f" "$b/$f")"
         fi
     done
-    unset seen
+    echo "$outputs $identical $status_ok"
+}
+
+# Runs case $1 with both converters, one after the other in the same folder: a written file's
+# own path is echoed in some outputs (a layered KML's name). Each side's standard output,
+# standard error, status and files/ land in $work/SIDE/CASE; the comparison in
+# $work/report/CASE. Without --keep only outputs that differ stay.
+run() {
+    local args expected name
+    read -ra args <<<"$1"
+    expected=${args[0]} name=${args[1]}
+    args=("${args[@]:2}")
+    local dir=$work/run/$name i
+    for i in "${!args[@]}"; do
+        [ "${args[$i]}" = @OUT ] && args[$i]=$dir/output
+    done
+    local side
+    for side in reference other; do
+        local command=("${reference[@]}") into=$work/$side/$name status=0
+        [ "$side" = other ] && command=("${other[@]}")
+        mkdir -p "$dir" "$into"
+        "${command[@]}" "${args[@]}" </dev/null >"$into/stdout" 2>"$into/stderr" || status=$?
+        echo "$status" >"$into/status"
+        mv "$dir" "$into/files"
+    done
+    compare_case "$expected" "$name" >"$work/report/$name"
+    if [ -z "$keep" ] && [ "$(wc -l <"$work/report/$name")" -eq 1 ]; then
+        rm -rf "${work:?}/reference/$name" "${work:?}/other/$name"
+    fi
+}
+
+mkdir -p "$work/report"
+echo "${#cases[@]} commands with each converter, $jobs at once, in $work" >&2
+running=0
+for c in "${cases[@]}"; do
+    if [ "$running" -ge "$jobs" ]; then
+        wait -n || true
+        running=$((running - 1))
+    fi
+    run "$c" &
+    running=$((running + 1))
+done
+wait
+
+outputs=0 identical=0 statuses=0
+for c in "${cases[@]}"; do
+    read -r _ name _ <<<"$c"
+    report=$work/report/$name
+    if [ ! -s "$report" ]; then
+        echo "$name: not compared" # the run itself failed, say for want of disk space
+        outputs=$((outputs + 1))
+        continue
+    fi
+    head -n -1 "$report"
+    read -r o i s < <(tail -n 1 "$report")
+    outputs=$((outputs + o)) identical=$((identical + i)) statuses=$((statuses + s))
 done
 echo "$outputs outputs, $identical identical; ${#cases[@]} commands, $statuses exiting as they should" \
     "($((SECONDS - started)) s)"
