@@ -116,7 +116,11 @@ for s in "${stations[@]}"; do
     add "kml-$name" kml "$r" "${at[@]}" --time $T
     add "kml-geodesic-$name" kml "$r" "${at[@]}" --time $T --projection geodesic
     add "out-$name" out "$r" "${at[@]}" --time $T --dir C:\\range -o @OUT
-    add "out-geodesic-$name" out "$r" "${at[@]}" --time $T --projection geodesic
+    # The outline writes kml's numbers, joined by their signs: where those matter is enough,
+    # the geodesic being the slowest command under emulation.
+    case $name in equator | west)
+        add "out-geodesic-$name" out "$r" "${at[@]}" --time $T --projection geodesic ;;
+    esac
     add "geojson-$name" geojson "$r" "${at[@]}"
     add "geojson-geodesic-$name" geojson "$r" "${at[@]}" --projection geodesic
     # A range beyond the earth's circumference has no place in the diagram: the message counts.
