@@ -38,8 +38,9 @@ class SoftExtended {
     constexpr explicit operator double() const { return std::bit_cast<double>(toDoubleBits()); }
 
     /// The value with the x87's memory layout: sign and biased exponent, and the 64-bit
-    /// significand with its explicit top bit. Only the encodings the x87 itself produces are
-    /// meant; an unnormal (exponent set, top bit clear) is read by its value.
+    /// significand with its explicit top bit. Only the encodings the x87's arithmetic
+    /// produces are meant: no unnormals or pseudo-denormals, whose top bit contradicts the
+    /// exponent.
     static constexpr SoftExtended fromBits(std::uint16_t signExponent, std::uint64_t significand) {
         SoftExtended x;
         x.se_ = signExponent;
