@@ -137,11 +137,13 @@ bool certainRounding(Pair v, double err, ExtendedParts& out) {
     const double unit = pow2(63 - e);
     const double t = v.lo * unit; // exact: a power of two
     const double spread = err * unit + 0x1p-39;
-    const double low = (2048 + t) - spread + 0.5, high = (2048 + t) + spread + 0.5;
-    const double lowFloor = std::floor(low);
-    if (lowFloor != std::floor(high) || lowFloor == low)
+    if (!(spread < 0.25)) // then both ends are positive: truncation is their floor
         return false;
-    const std::int64_t offset = static_cast<std::int64_t>(lowFloor) - 2048;
+    const double low = (2048 + t) - spread + 0.5, high = (2048 + t) + spread + 0.5;
+    const std::int64_t lowFloor = static_cast<std::int64_t>(low);
+    if (lowFloor != static_cast<std::int64_t>(high) || static_cast<double>(lowFloor) == low)
+        return false;
+    const std::int64_t offset = lowFloor - 2048;
     std::uint64_t significand = base + static_cast<std::uint64_t>(offset);
     int exponent = e - 63;
     if (below ? offset >= 0 : (offset > 0 && significand < base)) {
@@ -180,9 +182,9 @@ bool sincosExtendedFast(const ExtendedParts& x, ExtendedParts& s, ExtendedParts&
         r = negate(r);
 
     // r = i/256 + d; d = r.hi - i/256 is exact (Sterbenz, or i = 0)
-    const double i = std::floor(r.hi * kSteps + 0.5);
-    const Point& p = table().at[static_cast<int>(i)];
-    const Pair d = twoSum(r.hi - i / kSteps, r.lo);
+    const int i = static_cast<int>(r.hi * kSteps + 0.5);
+    const Point& p = table().at[i];
+    const Pair d = twoSum(r.hi - static_cast<double>(i) / kSteps, r.lo);
     const Pair square = twoProduct(d.hi, d.hi);
     const Pair z = fastTwoSum(square.hi, square.lo + 2 * d.hi * d.lo); // d^2
     const double zh = z.hi;

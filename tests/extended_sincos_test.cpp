@@ -29,8 +29,7 @@ std::string show(const ExtendedParts& p) {
     return text;
 }
 bool same(const ExtendedParts& a, const ExtendedParts& b) {
-    return a.negative == b.negative && a.exponent == b.exponent &&
-           a.significand == b.significand;
+    return a.negative == b.negative && a.exponent == b.exponent && a.significand == b.significand;
 }
 
 struct Tally {
@@ -114,8 +113,7 @@ TEST(ExtendedSincosTest, AnswersAreTheBinary128PathsBits) {
             if (decompose(x).significand != 0)
                 check(x, tally);
         }
-        const double share =
-            static_cast<double>(tally.declined) / static_cast<double>(tally.calls);
+        const double share = static_cast<double>(tally.declined) / static_cast<double>(tally.calls);
         std::printf("%-28s %8llu calls, declined %llu (%.2g)\n", family.name,
                     static_cast<unsigned long long>(tally.calls),
                     static_cast<unsigned long long>(tally.declined), share);
