@@ -10,17 +10,19 @@
 //   n C3 < 2^-56 |x|, n C4, n C5) each err by under 2^-104 M, M = |r| + 2^-50 |x| bounding
 //   the partial sums, and n C5's rounding and the parts' truncation add n 2^-167: r is within
 //   2^-102 |r| + 2^-150 |x| of x - n pi/2 (and is exact when n = 0).
-// - Kernels, r = a + d, a = i/256, |d| <= 2^-9 + 2^-40: the table holds sin a, cos a as pairs
-//   within 2^-105 (binary128 series, then two roundings); sin d and cos d are truncated after
-//   d^9 and d^10 (under 2^-112 of the value), their double parts (below 2^-25 of the value)
-//   err by 2^-77 of themselves; each of the eleven pair operations errs by under 2^-103 of
-//   the sum of its operands' magnitudes, and the final sum S cos d + C sin d loses at most a
-//   factor 3 to cancellation (C |sin d| <= 2^-9 while S >= 2^-8 when i >= 1). The kernel's
-//   value is within 2^-96 of sin or cos of r, relatively.
+// - Kernels, r = a + d, a = i/256, |d| <= 2^-9 + 2^-40, z = d^2 <= 2^-18 within 2^-103.5:
+//   the table holds sin a, cos a as pairs within 2^-105 (binary128 series, then two
+//   roundings). sin d = d (1 + z P), cos d = 1 + z Q, truncated after z^4 and z^5 (under
+//   2^-111). The doubles' parts of P and Q, under z/120 and z/24, are within 2^-51 of
+//   themselves (four roundings), so z P and z Q are within 2^-93.8 and 2^-91.6; each pair
+//   operation adds under 2^-103 of its operands' magnitudes. sin d and cos d are thus within
+//   2^-93.7 and 2^-91.5 of their values; S cos d + C sin d loses at most a factor 3 to
+//   cancellation (C |sin d| <= 2^-9 while S >= 2^-8 when i >= 1), C cos d - S sin d none: the
+//   kernels are within 2^-89.9 of sin and cos of r, relatively.
 // - |r| <= 1.6 |sin r| and |r| <= 1.2 cos r, so r's error adds 2^-101 of the value and
 //   2^-150 |x|.
 // With 2^-104 more for the binary128 path's own error, the interval of half-width
-// 2^-94 |v| + 2^-148 |x| holds both the exact value and the binary128 path's: when all of it
+// 2^-89 |v| + 2^-148 |x| holds both the exact value and the binary128 path's: when all of it
 // rounds to one extended value, that value is the binary128 path's answer.
 
 #include "portable/extended_sincos.h"
@@ -221,7 +223,7 @@ bool sincosExtendedFast(const ExtendedParts& x, ExtendedParts& s, ExtendedParts&
     if (x.negative)
         sinX = negate(sinX);
     const double reductionErr = xh * 0x1p-148;
-    const auto err = [reductionErr](Pair v) { return std::fabs(v.hi) * 0x1p-94 + reductionErr; };
+    const auto err = [reductionErr](Pair v) { return std::fabs(v.hi) * 0x1p-89 + reductionErr; };
     return certainRounding(sinX, err(sinX), s) && certainRounding(cosX, err(cosX), c);
 }
 
