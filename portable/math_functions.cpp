@@ -9,6 +9,7 @@
 // --wrap (portable/CMakeLists.txt).
 
 #include "portable/extended.h"
+#include "portable/extended_sincos.h"
 #include "portable/quad.h"
 #include "portable/uint128.h"
 
@@ -1308,6 +1309,11 @@ namespace rangeconv {
 void sincosExtended(Extended x, Extended& s, Extended& c) {
     __wrap_sincosl(x, &s, &c);
 }
+void sincosExtendedBinary128(Extended x, Extended& s, Extended& c) {
+    const SinCos q = sincosQ(x);
+    s = static_cast<long double>(q.s);
+    c = static_cast<long double>(q.c);
+}
 } // namespace rangeconv
 
 #else
@@ -1359,6 +1365,12 @@ rangeconv::Extended extendedFromQuad(Quad q) {
 } // namespace
 
 namespace rangeconv {
+void sincosExtendedBinary128(Extended x, Extended& s, Extended& c) {
+    const ExtendedParts p = decompose(x);
+    const SinCos q = sincosQ(quadFromExtended(p), p.significand, p.exponent);
+    s = extendedFromQuad(q.s);
+    c = extendedFromQuad(q.c);
+}
 void sincosExtended(Extended x, Extended& s, Extended& c) {
     if (!(x == x && x - x == Extended(0))) { // NaN or infinite
         s = c = x - x;
@@ -1370,9 +1382,13 @@ void sincosExtended(Extended x, Extended& s, Extended& c) {
         c = Extended(1);
         return;
     }
-    const SinCos q = sincosQ(quadFromExtended(p), p.significand, p.exponent);
-    s = extendedFromQuad(q.s);
-    c = extendedFromQuad(q.c);
+    ExtendedParts fastS, fastC;
+    if (sincosExtendedFast(p, fastS, fastC)) {
+        s = compose(fastS);
+        c = compose(fastC);
+        return;
+    }
+    sincosExtendedBinary128(x, s, c);
 }
 } // namespace rangeconv
 
