@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace rangeconv::double_double {
 namespace {
@@ -48,10 +49,10 @@ inline Pair twoProduct(double a, double b) {
 // The value lies within err of hi + lo. lo -+ e, widened so that their own roundings stay
 // outside lo -+ err, give the ends; rounding to nearest is monotonic, so equal ends prove the
 // value's rounding. (e is at least (err + 2^-50 |lo|)(1 + 2^-50) after its three roundings.)
-inline bool decide(double hi, double lo, double err, double& out) {
-    const double e = (err + std::fabs(lo) * 0x1p-50) * (1 + 0x1p-49);
-    const double a = hi + (lo - e);
-    const double b = hi + (lo + e);
+inline bool decide(const Estimate& v, double& out) {
+    const double e = (v.err + std::fabs(v.lo) * 0x1p-50) * (1 + 0x1p-49);
+    const double a = v.hi + (v.lo - e);
+    const double b = v.hi + (v.lo + e);
     out = a;
     return a == b;
 }
@@ -360,14 +361,11 @@ inline Pair cosKernel(const TrigArgument& t) {
     return fastTwoSum(h2.hi, small + tails);
 }
 
-// The kernel's value for |r|, its sign and the reduction's error (sin and cos move by no more
-// than their argument) decide the result.
-inline bool finish(Pair v, double rel, double reductionErr, bool negative, double& out) {
-    if (!decide(v.hi, v.lo, std::fabs(v.hi) * rel + reductionErr, out))
-        return false;
-    if (negative)
-        out = -out;
-    return true;
+// The kernel's value for |r| with its sign; sin and cos move by no more than their argument, so
+// the reduction's error adds as it is.
+inline Estimate signedEstimate(Pair v, double rel, double reductionErr, bool negative) {
+    const double err = std::fabs(v.hi) * rel + reductionErr;
+    return negative ? Estimate{-v.hi, -v.lo, err} : Estimate{v.hi, v.lo, err};
 }
 
 // Which kernel gives sin x and cos x, and their signs, from the quarter and the sign of r.
@@ -380,30 +378,34 @@ inline Quadrant quadrant(unsigned q, bool negativeR, bool negativeX) {
             swapped ? (q == 1) != negativeR : q == 2};
 }
 
+constexpr Estimate kNone = {0, 0, std::numeric_limits<double>::infinity()};
+
 enum class Want { sin, cos, both };
-bool trig(double x, Want want, double& sinOut, double& cosOut) {
+// x^3/6 < 2^-56 |x| and x^2/2 < 2^-55 below 2^-27; 2^-1074 covers x^3/6 where |x| 2^-56 is not
+// normal.
+void trig(double x, Want want, Estimate& sinOut, Estimate& cosOut) {
     const double ax = std::fabs(x);
+    sinOut = cosOut = kNone;
     if (!(ax < kTrigLimit) || ax == 0)
-        return false;
+        return;
     if (ax < kTinyTrig) {
-        sinOut = x;
-        cosOut = 1;
-        return true;
+        sinOut = {x, 0, ax * 0x1p-56 + 0x1p-1074};
+        cosOut = {1, 0, 0x1p-55};
+        return;
     }
     const Reduced red = reduce(ax);
     const bool negativeR = red.r.hi < 0;
     const Pair r = negativeR ? Pair{-red.r.hi, -red.r.lo} : red.r;
     const TrigArgument t = trigArgument(r);
     const Quadrant q = quadrant(red.quarter, negativeR, x < 0);
-    const auto kernel = [&](bool ofCos, bool negative, double& out) {
-        return ofCos ? finish(cosKernel(t), kCosRel, red.err, negative, out)
-                     : finish(sinKernel(t), kSinRel, red.err, negative, out);
+    const auto kernel = [&](bool ofCos, bool negative) {
+        return ofCos ? signedEstimate(cosKernel(t), kCosRel, red.err, negative)
+                     : signedEstimate(sinKernel(t), kSinRel, red.err, negative);
     };
-    if (want != Want::cos && !kernel(q.sinFromCos, q.sinNegative, sinOut))
-        return false;
-    if (want != Want::sin && !kernel(!q.sinFromCos, q.cosNegative, cosOut))
-        return false;
-    return true;
+    if (want != Want::cos)
+        sinOut = kernel(q.sinFromCos, q.sinNegative);
+    if (want != Want::sin)
+        cosOut = kernel(!q.sinFromCos, q.cosNegative);
 }
 
 // ---------------------------------------------------------------- atan2
@@ -971,37 +973,29 @@ constexpr double kHypotRel = 0x1p-100;
 
 } // namespace
 
-bool sincos(double x, double& sinOut, double& cosOut) {
-    double s, c;
-    if (!trig(x, Want::both, s, c))
-        return false;
-    sinOut = s;
-    cosOut = c;
-    return true;
+Estimate sinEstimate(double x) {
+    Estimate s, unused;
+    trig(x, Want::sin, s, unused);
+    return s;
 }
 
-bool sin(double x, double& out) {
-    double unused;
-    return trig(x, Want::sin, out, unused);
+Estimate cosEstimate(double x) {
+    Estimate unused, c;
+    trig(x, Want::cos, unused, c);
+    return c;
 }
 
-bool cos(double x, double& out) {
-    double unused;
-    return trig(x, Want::cos, unused, out);
-}
-
-bool atan2(double y, double x, double& out) {
+Estimate atan2Estimate(double y, double x) {
     const double ay = std::fabs(y), ax = std::fabs(x);
     const bool swapped = ay > ax;
     const double n = swapped ? ax : ay, m = swapped ? ay : ax;
     if (!(m < kAtan2Big) || !(n > kAtan2Small))
-        return false;
-    // atan(n/m) in [0, pi/4]; pi/2 - it and pi - that are at least pi/4 and lose nothing
+        return kNone;
     const double q = n / m;
     if (!(q > 0x1p-900)) // the low parts of q and u would be subnormal
-        return false;
+        return kNone;
+    // atan(n/m) in [0, pi/4]; pi/2 - it and pi - that are at least pi/4 and lose nothing
     const Pair a = atanRatio(q, n, m);
-    const double err = a.hi * kAtanRel;
     Pair v = a;
     if (swapped) {
         const Pair t = twoSum(kPio2.hi, -v.hi);
@@ -1012,14 +1006,11 @@ bool atan2(double y, double x, double& out) {
         v = fastTwoSum(t.hi, (t.lo + kPi.lo) - v.lo);
     }
     // the constants and the last two steps: under 2^-103 of the result, allowed 2^-100
-    if (!decide(v.hi, v.lo, err + v.hi * 0x1p-100, out))
-        return false;
-    if (y < 0)
-        out = -out;
-    return true;
+    const double err = a.hi * kAtanRel + v.hi * 0x1p-100;
+    return y < 0 ? Estimate{-v.hi, -v.lo, err} : Estimate{v.hi, v.lo, err};
 }
 
-bool hypot(double x, double y, double& out) {
+Estimate hypotEstimate(double x, double y) {
     double m = std::fabs(x), n = std::fabs(y);
     if (n > m) {
         const double t = m;
@@ -1027,12 +1018,10 @@ bool hypot(double x, double y, double& out) {
         n = t;
     }
     if (!(m >= 0x1p-900 && m <= 0x1p900))
-        return false;
-    // n/m under 2^-54: the value lies within m 2^-109 above m, short of the midpoint
-    if (n <= m * 0x1p-54) {
-        out = m;
-        return true;
-    }
+        return kNone;
+    // n/m at most 2^-54: the value lies within m 2^-109 above m
+    if (n <= m * 0x1p-54)
+        return {m, 0, m * 0x1p-108};
     // m 2^-e in [1, 2), n 2^-e in (2^-54, 2): exact, and every square and its error is normal
     const int e = static_cast<int>(std::bit_cast<std::uint64_t>(m) >> 52) - 1023;
     const double down = pow2(-e), up = pow2(e);
@@ -1045,7 +1034,34 @@ bool hypot(double x, double y, double& out) {
     const Pair r2 = twoProduct(r, r);
     const double rLo = (((s.hi - r2.hi) - r2.lo) + sLo) / (2 * r); // s.hi - r2.hi exact
     const Pair v = fastTwoSum(r, rLo);
-    return decide(v.hi * up, v.lo * up, v.hi * up * kHypotRel, out);
+    return {v.hi * up, v.lo * up, v.hi * up * kHypotRel};
+}
+
+bool sincos(double x, double& sinOut, double& cosOut) {
+    Estimate s, c;
+    trig(x, Want::both, s, c);
+    double so, co;
+    if (!decide(s, so) || !decide(c, co))
+        return false;
+    sinOut = so;
+    cosOut = co;
+    return true;
+}
+
+bool sin(double x, double& out) {
+    return decide(sinEstimate(x), out);
+}
+
+bool cos(double x, double& out) {
+    return decide(cosEstimate(x), out);
+}
+
+bool atan2(double y, double x, double& out) {
+    return decide(atan2Estimate(y, x), out);
+}
+
+bool hypot(double x, double y, double& out) {
+    return decide(hypotEstimate(x, y), out);
 }
 
 } // namespace rangeconv::double_double

@@ -19,4 +19,14 @@ bool atan2(double y, double x, double& out);
 /// sqrt(x^2 + y^2), max(|x|, |y|) in [2^-900, 2^900].
 bool hypot(double x, double y, double& out);
 
+/// What the answers above are decided from: the function's value lies within err of hi + lo.
+/// Outside an estimate's range err is infinite.
+struct Estimate {
+    double hi, lo, err;
+};
+Estimate sinEstimate(double x);
+Estimate cosEstimate(double x);
+Estimate atan2Estimate(double y, double x);
+Estimate hypotEstimate(double x, double y);
+
 } // namespace rangeconv::double_double

@@ -1,7 +1,8 @@
-// The double-double fast paths against libquadmath rounded to double: every answer they give
-// must be the correctly rounded value. libquadmath's 113 bits decide that except within about
-// 2^-104 of a rounding midpoint; such arguments are counted and left out. How often each fast
-// path declines is printed, not asserted: that is a matter of speed.
+// The double-double fast paths against libquadmath: every estimate must lie within its bound of
+// the 113-bit value, and every answer must be that value rounded to double (which the 113 bits
+// decide except within about 2^-104 of a rounding midpoint; such arguments are counted and left
+// out of that check). How often each path declines, and the largest error seen as a share of
+// its bound, are printed, not asserted: those are matters of speed.
 
 #include "portable/double_double_fast_paths.h"
 
@@ -11,6 +12,7 @@
 
 #include <quadmath.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -50,12 +52,30 @@ bool decided(Quad v, double& rounded) {
 // What one sweep saw: arguments, declines, references too near a midpoint to be sure of.
 struct Tally {
     long calls = 0, declined = 0, undecided = 0;
+    double worst = 0; // the largest |error| / bound
     void print(const std::string& what) const {
-        std::printf("%-36s %9ld arguments, fast path declined %7ld (%.2e), %ld near midpoints\n",
+        std::printf("%-36s %8ld arguments, declined %6ld (%.1e), %ld near midpoints, largest "
+                    "error %.3f of its bound\n",
                     what.c_str(), calls, declined, calls ? double(declined) / calls : 0.0,
-                    undecided);
+                    undecided, worst);
     }
 };
+
+// The estimate against the 113-bit value, whose own error (under 2^-111 of it) is allowed for;
+// true when the bound does not hold.
+bool outOfBound(Tally& tally, const dd::Estimate& e, Quad reference) {
+    if (!std::isfinite(e.err))
+        return false;
+    const Quad diff = reference - (static_cast<Quad>(e.hi) + e.lo);
+    const Quad size = diff < 0 ? -diff : diff;
+    const Quad slack = (reference < 0 ? -reference : reference) * static_cast<Quad>(0x1p-111);
+    if (e.err > 0)
+        tally.worst = std::max(tally.worst, static_cast<double>(size / e.err));
+    return size > e.err + slack;
+}
+std::string estimate(const dd::Estimate& e) {
+    return hex(e.hi) + " + " + hex(e.lo) + " within " + hex(e.err);
+}
 
 // One result of a fast path against its reference; true when it disagrees.
 bool wrong(Tally& tally, bool answered, double got, Quad reference) {
@@ -76,6 +96,9 @@ void checkSincos(Tally& tally, double x) {
     if (!both)
         ++tally.declined;
     const Quad xq = x;
+    const dd::Estimate es = dd::sinEstimate(x), ec = dd::cosEstimate(x);
+    EXPECT_FALSE(outOfBound(tally, es, sinq(xq))) << "sin(" << hex(x) << "): " << estimate(es);
+    EXPECT_FALSE(outOfBound(tally, ec, cosq(xq))) << "cos(" << hex(x) << "): " << estimate(ec);
     EXPECT_FALSE(wrong(tally, both, s, sinq(xq))) << "sincos(" << hex(x) << ").sin = " << hex(s);
     EXPECT_FALSE(wrong(tally, both, c, cosq(xq))) << "sincos(" << hex(x) << ").cos = " << hex(c);
     double one = 0;
@@ -97,6 +120,9 @@ void checkAtan2(Tally& tally, double y, double x) {
     const bool answered = dd::atan2(y, x, got);
     if (!answered)
         ++tally.declined;
+    const dd::Estimate e = dd::atan2Estimate(y, x);
+    EXPECT_FALSE(outOfBound(tally, e, atan2q(y, x)))
+        << "atan2(" << hex(y) << ", " << hex(x) << "): " << estimate(e);
     EXPECT_FALSE(wrong(tally, answered, got, atan2q(y, x)))
         << "atan2(" << hex(y) << ", " << hex(x) << ") = " << hex(got);
 }
@@ -107,6 +133,9 @@ void checkHypot(Tally& tally, double x, double y) {
     const bool answered = dd::hypot(x, y, got);
     if (!answered)
         ++tally.declined;
+    const dd::Estimate e = dd::hypotEstimate(x, y);
+    EXPECT_FALSE(outOfBound(tally, e, hypotq(x, y)))
+        << "hypot(" << hex(x) << ", " << hex(y) << "): " << estimate(e);
     EXPECT_FALSE(wrong(tally, answered, got, hypotq(x, y)))
         << "hypot(" << hex(x) << ", " << hex(y) << ") = " << hex(got);
 }
