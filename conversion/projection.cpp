@@ -3,15 +3,11 @@
 #include "conversion/number_text.h"
 #include "conversion/output_text.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace rangeconv {
 
 namespace {
-
-// pi/180 in extended precision.
-constexpr long double kDegree = 0.017453292519943295769L;
 
 // Both forms are two numbers and at most four more characters.
 using CoordBuffer = char[2 * kNumMaxChars + 8];
@@ -35,18 +31,28 @@ std::string_view kmlTuple(GeoPoint p, CoordBuffer& buf) {
 } // namespace
 
 Projection::Projection(const HomePosition& home)
-    : homeLat_(static_cast<long double>(home.lat) * kDegree),
-      homeLon_(static_cast<long double>(home.lon) * kDegree), cosHomeLat_(std::cos(homeLat_)) {}
+    : homeLat_(Extended(home.lat) * kDegree), homeLon_(Extended(home.lon) * kDegree) {
+    Extended unused;
+    sincosExtended(homeLat_, unused, cosHomeLat_);
+    for (std::int32_t k = 0; k < 360; ++k)
+        turns_[static_cast<std::size_t>(k)] = turn(k);
+}
+
+Projection::Turn Projection::turn(std::int32_t k) {
+    Turn t;
+    sincosExtended(Extended(k) * kDegree, t.sin, t.cos);
+    return t;
+}
 
 GeoPoint Projection::at(std::int32_t k, std::int32_t d) const {
     // The casts to double are the roundings the output depends on; the other steps stay in
     // extended precision.
-    const long double theta = static_cast<long double>(k) * kDegree;
-    const long double distance = d;
-    const double north = static_cast<double>(distance * std::cos(theta));
-    const double east = static_cast<double>(distance * std::sin(theta));
-    const double dLat = static_cast<double>((north / 60.0L) * kDegree);
-    const double eastAngle = static_cast<double>((east / 60.0L) * kDegree);
+    const Turn t = k >= 0 && k < 360 ? turns_[static_cast<std::size_t>(k)] : turn(k);
+    const Extended distance = d;
+    const double north = static_cast<double>(distance * t.cos);
+    const double east = static_cast<double>(distance * t.sin);
+    const double dLat = static_cast<double>((north / Extended(60)) * kDegree);
+    const double eastAngle = static_cast<double>((east / Extended(60)) * kDegree);
     const double dLon = static_cast<double>(eastAngle / cosHomeLat_);
     GeoPoint p;
     p.lat = static_cast<double>((homeLat_ + dLat) / kDegree);

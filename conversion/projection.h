@@ -1,5 +1,8 @@
 #pragma once
 
+#include "portable/extended.h"
+
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -18,6 +21,10 @@ struct GeoPoint {
     double lon = 0;
 };
 
+/// pi/180 as the x87 rounds 0.017453292519943295769L, the sum of two doubles exactly, so
+/// that the software type has the same bits.
+inline constexpr Extended kDegree = Extended(0x1.1df46a2529d39p-6) + Extended(0x1.5cp-62);
+
 /// Flat-earth offsets from one home position, in extended precision with the intermediate
 /// roundings to double the format needs. What depends only on home is worked out once.
 class Projection {
@@ -28,9 +35,17 @@ class Projection {
     GeoPoint at(std::int32_t k, std::int32_t d) const;
 
   private:
-    long double homeLat_; // radians
-    long double homeLon_;
-    long double cosHomeLat_;
+    struct Turn {
+        Extended sin;
+        Extended cos;
+    };
+    static Turn turn(std::int32_t k);
+
+    Extended homeLat_; // radians
+    Extended homeLon_;
+    Extended cosHomeLat_;
+    // The bearings a range file holds, 0 to 359 degrees; others are worked out as they come.
+    std::array<Turn, 360> turns_;
 };
 
 /// Projection(home).at(k, d).

@@ -4,6 +4,8 @@
 // software type gives the same bits (SoftExtended, portable/soft_extended.h). RANGECONV_PORTABLE_MATH
 // chooses the software type on x86 too, so that it can be tested and measured there.
 
+#include "portable/extended_parts.h"
+
 #include <cstdint>
 
 #if (defined(__x86_64__) || defined(__i386__)) && __LDBL_MANT_DIG__ == 64 &&                  \
@@ -21,14 +23,6 @@ using Extended = long double;
 #else
 using Extended = SoftExtended;
 #endif
-
-/// A finite extended value as sign, exponent and significand: (-1)^negative significand
-/// 2^exponent. Normal values have the significand's top bit set; zero has significand 0.
-struct ExtendedParts {
-    bool negative = false;
-    int exponent = 0;
-    std::uint64_t significand = 0;
-};
 
 #ifdef RANGECONV_NATIVE_EXTENDED
 inline ExtendedParts decompose(long double x) {
@@ -55,6 +49,11 @@ inline long double compose(ExtendedParts p) {
     long double x;
     std::memcpy(&x, raw, sizeof x);
     return x;
+}
+#else
+/// The value of p, as for long double (composeSoft, portable/soft_extended.h).
+inline constexpr Extended compose(ExtendedParts p) {
+    return composeSoft(p);
 }
 #endif
 

@@ -1,20 +1,34 @@
 // The elementary functions the outputs depend on, computed by our own code so that every build
 // and every CPU returns the same bits: each result is the exact function value rounded to
-// nearest. A fast long double estimate with a proven error bound is kept when both ends of its
-// error interval round to the same double (for the long double sin and cos, a two-part estimate
-// and the same long double); otherwise a __float128 evaluation (IEEE soft-float from libgcc, the
-// same everywhere) with about 110 good bits decides. Linked in place of the C library's
-// functions by --wrap (portable/CMakeLists.txt).
+// nearest. Every target has the binary128 evaluation (Quad: libgcc's soft-float where the
+// compiler has the type, our own elsewhere, the same IEEE arithmetic) with about 110 good bits.
+// A fast estimate with a proven error bound may answer first, but only when both ends of its
+// error interval round to the same double (for the extended sin and cos, a two-part estimate and
+// the same extended value): then it is the value the binary128 path gives. Where there is an x87
+// the estimates are its long double arithmetic. Linked in place of the C library's functions by
+// --wrap (portable/CMakeLists.txt).
+
+#include "portable/extended.h"
+#include "portable/quad.h"
+#include "portable/uint128.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 namespace {
 
-__extension__ typedef __float128 quad;
-__extension__ typedef unsigned __int128 u128;
+using rangeconv::countlZero;
+using rangeconv::high64;
+using rangeconv::low64;
+using rangeconv::makeUInt128;
+using rangeconv::mul64x64;
+using rangeconv::Quad;
+using rangeconv::QuadBits;
+using rangeconv::quadBits;
+using rangeconv::quadFromBits;
+using rangeconv::UInt128;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -46,108 +60,58 @@ inline double pow2d(int e) {
     return fromBits(static_cast<std::uint64_t>(e + 1023) << 52);
 }
 
-inline quad pow2q(int e) {
-    const std::uint64_t w[2] = {0, static_cast<std::uint64_t>(e + 16383) << 48};
-    quad q;
-    std::memcpy(&q, w, sizeof q);
-    return q;
+constexpr std::uint64_t kQuadFractionHigh = 0xffffffffffffULL; // the fraction's top 48 bits
+
+inline Quad pow2q(int e) {
+    return quadFromBits({static_cast<std::uint64_t>(e + 16383) << 48, 0});
 }
 // e with 2^e <= |q| < 2^(e+1), for normal q
-inline int exponentQ(quad q) {
-    std::uint64_t w[2];
-    std::memcpy(w, &q, sizeof w);
-    return static_cast<int>((w[1] >> 48) & 0x7fff) - 16383;
+inline int exponentQ(Quad q) {
+    return static_cast<int>((quadBits(q).hi >> 48) & 0x7fff) - 16383;
 }
-inline quad fabsQ(quad q) {
-    return q < 0 ? -q : q;
+inline Quad fabsQ(Quad q) {
+    return q < Quad(0) ? -q : q;
 }
-
-// ---------------------------------------------------------------- x87
-
-// The fast paths assume the x87 unit rounds to nearest with a 64-bit mantissa (Linux and
-// MinGW start so); under any other control word the soft-float path answers.
-inline bool x87NearestExtended() {
-    unsigned short cw;
-    __asm__ volatile("fnstcw %0" : "=m"(cw));
-    return (cw & 0xf00) == 0x300;
-}
-inline long double x87Atan2(long double y, long double x) {
-    long double r;
-    __asm__("fpatan" : "=t"(r) : "0"(x), "u"(y) : "st(1)");
-    return r;
-}
-inline long double x87Ylog2x(long double y, long double x) {
-    long double r;
-    __asm__("fyl2x" : "=t"(r) : "0"(x), "u"(y) : "st(1)");
-    return r;
-}
-inline long double x87Ylog2xp1(long double y, long double x) {
-    long double r;
-    __asm__("fyl2xp1" : "=t"(r) : "0"(x), "u"(y) : "st(1)");
-    return r;
-}
-inline long double x87Sqrt(long double x) {
-    __asm__("fsqrt" : "+t"(x));
-    return x;
-}
-// FISTP: to the nearest integer in the fast paths' mode
-inline long long x87Round(long double v) {
-    long long n;
-    __asm__("fistpll %0" : "=m"(n) : "t"(v) : "st");
-    return n;
+// The nearest Quad to v, 2^127 <= v < 2^128, ties to even: as the compiler converts an integer.
+inline Quad quadFromTop(UInt128 v) {
+    UInt128 m = v >> 15;
+    const std::uint64_t dropped = low64(v) & 0x7fff;
+    if (dropped > 0x4000 || (dropped == 0x4000 && (low64(m) & 1)))
+        m += 1;
+    int exponent = 127;
+    if (high64(m) >> 49) { // rounded up to 2^113
+        m >>= 1;
+        ++exponent;
+    }
+    return quadFromBits(
+        {(static_cast<std::uint64_t>(exponent + 16383) << 48) | (high64(m) & kQuadFractionHigh),
+         low64(m)});
 }
 
-constexpr long double kLn2L = 0x2C5C85FDF473DE6Bp-62L;
-constexpr long double kTwoOverPiL = 0x517CC1B727220A95p-63L;
-// pi/2 in 33 + 33 + 64 bits: k times each of the first two is exact for k < 2^31.
-constexpr long double kPio2L1 = 0x6487ED51p-30L;
-constexpr long double kPio2L2 = 0x85A308D3p-65L;
-constexpr long double kPio2L3 = 0x98CC51701B839A25p-132L;
+// ---------------------------------------------------------------- binary128 constants
 
-// v approximates f(x) with |v - f(x)| <= err. Both ends are widened by half an ulp of v, the
-// most that rounding v +- err can lose, so equal roundings of the ends prove the result.
-inline bool certain(long double v, long double err, double& out) {
-    const long double a = v < 0 ? -v : v;
-    const long double e = err + a * 0x1p-64L;
-    const double lo = static_cast<double>(v - e);
-    const double hi = static_cast<double>(v + e);
-    out = lo;
-    return lo == hi;
-}
-inline long double rel(long double v, long double bound) {
-    return (v < 0 ? -v : v) * bound;
-}
-
-constexpr long double invFactorial(int n) {
-    long double f = 1;
-    for (int i = 2; i <= n; ++i)
-        f *= i; // exact up to 25!
-    return 1 / f;
-}
-
-// ---------------------------------------------------------------- float128 constants
-
+// Built from their bits: no literal wider than a double, which is all armhf's long double holds.
 struct QConstants {
-    quad inv[72];  // 1/k
-    quad sinC[17]; // 1/((2k)(2k+1))
-    quad cosC[17]; // 1/((2k-1)(2k))
-    quad pio2;     // pi/2 to 113 bits
-    quad pio2Lo;   // pi/2 - pio2
-    quad ln2Hi;    // 100 bits: k * ln2Hi is exact for |k| < 2^13
-    quad ln2Lo;
+    Quad inv[72];  // 1/k
+    Quad sinC[17]; // 1/((2k)(2k+1))
+    Quad cosC[17]; // 1/((2k-1)(2k))
+    Quad pio2;     // pi/2 to 113 bits
+    Quad pio2Lo;   // pi/2 - pio2
+    Quad ln2Hi;    // 100 bits: k * ln2Hi is exact for |k| < 2^13
+    Quad ln2Lo;
     QConstants() {
-        inv[0] = 0;
+        inv[0] = Quad(0);
         for (int k = 1; k < 72; ++k)
-            inv[k] = quad(1) / k;
-        sinC[0] = cosC[0] = 0;
+            inv[k] = Quad(1) / Quad(k);
+        sinC[0] = cosC[0] = Quad(0);
         for (int k = 1; k < 17; ++k) {
-            sinC[k] = quad(1) / ((2 * k) * (2 * k + 1));
-            cosC[k] = quad(1) / ((2 * k - 1) * (2 * k));
+            sinC[k] = Quad(1) / Quad((2 * k) * (2 * k + 1));
+            cosC[k] = Quad(1) / Quad((2 * k - 1) * (2 * k));
         }
-        pio2 = quad(0xC90FDAA22168C235p-63L) + quad(-0xECE675D1FC9p-109L);
-        pio2Lo = quad(0x7344A4093822299Fp-177L);
-        ln2Hi = quad(0x2C5C85FDF473DE6Bp-62L) + quad(-0x6C3898Dp-93L);
-        ln2Lo = quad(0xFCBDABD03CD0C99Dp-166L);
+        pio2 = quadFromBits({0x3fff921fb54442d1ULL, 0x8469898cc51701b8ULL});
+        pio2Lo = quadFromBits({0x3f8ccd129024e088ULL, 0xa67c000000000000ULL});
+        ln2Hi = quadFromBits({0x3ffe62e42fefa39eULL, 0xf35793c767300000ULL});
+        ln2Lo = quadFromBits({0x3f98f97b57a079a1ULL, 0x933a000000000000ULL});
     }
 };
 // Function-local, so that callers' static initialisers may already use the functions.
@@ -156,7 +120,7 @@ const QConstants& qc() {
     return c;
 }
 
-// Bits of 2/pi after the binary point, most significant first; enough for any long double.
+// Bits of 2/pi after the binary point, most significant first; enough for any extended value.
 constexpr std::uint64_t kTwoOverPiBits[] = {
     0xA2F9836E4E441529, 0xFC2757D1F534DDC0, 0xDB6295993C439041, 0xFE5163ABDEBBC561,
     0xB7246E3A424DD2E0, 0x06492EEA09D1921C, 0xFE1DEB1CB129A73E, 0xE88235F52EBB4484,
@@ -239,13 +203,8 @@ inline std::uint64_t twoOverPiBits(int i0) {
     return (kTwoOverPiBits[j] << sh) | (kTwoOverPiBits[j + 1] >> (64 - sh));
 }
 
-inline int clz128(u128 v) {
-    const auto hi = static_cast<std::uint64_t>(v >> 64);
-    return hi ? std::countl_zero(hi) : 64 + std::countl_zero(static_cast<std::uint64_t>(v));
-}
-
 struct Reduced {
-    quad r;     // |r| <= pi/4
+    Quad r;     // |r| <= pi/4
     unsigned n; // x = n pi/2 + r modulo 2 pi
 };
 
@@ -257,106 +216,114 @@ Reduced reducePio2(std::uint64_t m, int e) {
     for (int k = 0; k < 4; ++k)
         w[k] = twoOverPiBits(s + 1 + 64 * k);
     std::uint64_t p[5]; // m * window; x 2/pi = p 2^-254 modulo 4
-    u128 acc = 0;
+    UInt128 acc = 0;
     for (int k = 3; k >= 0; --k) {
-        acc += static_cast<u128>(m) * w[k];
-        p[3 - k] = static_cast<std::uint64_t>(acc);
+        acc += mul64x64(m, w[k]);
+        p[3 - k] = low64(acc);
         acc >>= 64;
     }
     unsigned n = static_cast<unsigned>(p[3] >> 62);
-    u128 hi = (static_cast<u128>(p[3] & ((1ULL << 62) - 1)) << 64) | p[2];
-    u128 lo = (static_cast<u128>(p[1]) << 64) | p[0];
+    UInt128 hi = makeUInt128(p[3] & ((1ULL << 62) - 1), p[2]);
+    UInt128 lo = makeUInt128(p[1], p[0]);
     bool negative = false;
-    if ((hi >> 125) & 1) { // fraction >= 1/2: round the quotient up
+    if ((high64(hi) >> 61) & 1) { // fraction >= 1/2: round the quotient up
         ++n;
         negative = true;
-        const u128 borrow = lo != 0;
+        const UInt128 borrow = lo != UInt128(0) ? 1 : 0;
         lo = -lo;
-        hi = (static_cast<u128>(1) << 126) - hi - borrow;
+        hi = (UInt128(1) << 126) - hi - borrow;
     }
-    Reduced out{0, n & 3};
+    Reduced out{Quad(0), n & 3};
     int scale = -126;
-    if (hi == 0) {
-        if (lo == 0)
+    if (hi == UInt128(0)) {
+        if (lo == UInt128(0))
             return out;
         hi = lo;
         lo = 0;
         scale -= 128;
     }
-    const int lz = clz128(hi);
-    const u128 top = lz ? (hi << lz) | (lo >> (128 - lz)) : hi;
-    out.r = static_cast<quad>(top) * pow2q(scale - lz) * qc().pio2;
+    const int lz = countlZero(hi);
+    const UInt128 top = lz ? (hi << lz) | (lo >> (128 - lz)) : hi;
+    out.r = quadFromTop(top) * pow2q(scale - lz) * qc().pio2;
     if (negative)
         out.r = -out.r;
     return out;
 }
 
-// ---------------------------------------------------------------- float128 kernels
+// ---------------------------------------------------------------- binary128 kernels
 
-inline double sqrtSse(double a) {
+#ifdef RANGECONV_NATIVE_EXTENDED
+inline double sqrtStart(double a) {
     __asm__("sqrtsd %1, %0" : "=x"(a) : "x"(a));
     return a;
 }
+#else
+// IEEE square roots are correctly rounded on every target: the same start as SQRTSD's.
+inline double sqrtStart(double a) {
+    return std::sqrt(a);
+}
+#endif
 
-quad sqrtQ(quad a) { // a >= 0, finite
-    if (a == 0)
+Quad sqrtQ(Quad a) { // a >= 0, finite
+    if (a == Quad(0))
         return a;
     const int e = exponentQ(a) & ~1;
-    const double start = sqrtSse(static_cast<double>(a * pow2q(-e)));
-    quad y = static_cast<quad>(start) * pow2q(e / 2);
-    y = (y + a / y) * quad(0.5); // Newton: 53, 106, then all 113 bits
-    return (y + a / y) * quad(0.5);
+    const double start = sqrtStart(static_cast<double>(a * pow2q(-e)));
+    Quad y = static_cast<Quad>(start) * pow2q(e / 2);
+    y = (y + a / y) * Quad(0.5); // Newton: 53, 106, then all 113 bits
+    return (y + a / y) * Quad(0.5);
 }
 
 // x (1 + s x^2/3 + x^4/5 + s x^6/7 ...), s = +1 (atanh) or -1 (atan), for |x| <= 0.18
-quad oddSeries(quad x, bool alternate) {
+Quad oddSeries(Quad x, bool alternate) {
     const QConstants& c = qc();
-    const quad x2 = x * x;
-    if (x2 == 0)
+    const Quad x2 = x * x;
+    if (x2 == Quad(0))
         return x;
     const int gain = -(exponentQ(x2) + 1); // bits per term
     int n = gain > 0 ? 118 / gain + 1 : 34;
     if (n > 34)
         n = 34;
-    const quad step = alternate ? -x2 : x2;
-    quad p = c.inv[2 * n + 1];
+    const Quad step = alternate ? -x2 : x2;
+    Quad p = c.inv[2 * n + 1];
     for (int k = n - 1; k >= 0; --k)
         p = c.inv[2 * k + 1] + step * p;
     return x * p;
 }
 
-quad sinPolyQ(quad r) { // |r| <= pi/4
+Quad sinPolyQ(Quad r) { // |r| <= pi/4
     const QConstants& c = qc();
-    const quad r2 = r * r;
-    quad p = 1;
+    const Quad one(1);
+    const Quad r2 = r * r;
+    Quad p = one;
     for (int k = 16; k >= 1; --k)
-        p = 1 - r2 * p * c.sinC[k];
+        p = one - r2 * p * c.sinC[k];
     return r * p;
 }
-quad cosPolyQ(quad r) {
+Quad cosPolyQ(Quad r) {
     const QConstants& c = qc();
-    const quad r2 = r * r;
-    quad p = 1;
+    const Quad one(1);
+    const Quad r2 = r * r;
+    Quad p = one;
     for (int k = 16; k >= 1; --k)
-        p = 1 - r2 * p * c.cosC[k];
+        p = one - r2 * p * c.cosC[k];
     return p;
 }
 
-// sin and cos of a finite double or long double, given as |x| = m 2^e
+// sin and cos of a finite double or extended value, given as |x| = m 2^e
 struct SinCos {
-    quad s, c;
+    Quad s, c;
 };
-SinCos sincosQ(quad x, std::uint64_t m, int e) {
-    const bool negative = x < 0;
-    const quad ax = fabsQ(x);
+SinCos sincosQ(Quad x, std::uint64_t m, int e) {
+    const bool negative = x < Quad(0);
+    const Quad ax = fabsQ(x);
     Reduced red{ax, 0};
-    if (ax > quad(0.785398163397448))
+    if (ax > Quad(0.785398163397448))
         red = reducePio2(m, e);
-    const quad s = sinPolyQ(red.r), c = cosPolyQ(red.r);
-    SinCos out{};
+    const Quad s = sinPolyQ(red.r), c = cosPolyQ(red.r);
+    SinCos out{s, c};
     switch (red.n) {
     case 0:
-        out = {s, c};
         break;
     case 1:
         out = {c, -s};
@@ -376,68 +343,137 @@ SinCos sincosQ(double x) {
     const std::uint64_t b = bits(x) & 0x7fffffffffffffffULL;
     const int field = static_cast<int>(b >> 52);
     const std::uint64_t m = (b & 0xfffffffffffffULL) | (field ? 1ULL << 52 : 0);
-    return sincosQ(static_cast<quad>(x), m, (field ? field : 1) - 1075);
+    return sincosQ(static_cast<Quad>(x), m, (field ? field : 1) - 1075);
 }
 
-quad expm1SmallQ(quad r) { // |r| <= 0.36
+Quad expm1SmallQ(Quad r) { // |r| <= 0.36
     const QConstants& c = qc();
-    quad p = 1;
+    const Quad one(1);
+    Quad p = one;
     for (int k = 27; k >= 2; --k)
-        p = 1 + r * p * c.inv[k];
+        p = one + r * p * c.inv[k];
     return r * p;
 }
 
 // x = k ln2 + r, |r| <= 0.35, for |x| < 2^12
-quad reduceLn2(double x, int& k) {
+Quad reduceLn2(double x, int& k) {
     const QConstants& c = qc();
     const double kd = (x * 1.4426950408889634 + 0x1.8p52) - 0x1.8p52;
     k = static_cast<int>(kd);
-    return (static_cast<quad>(x) - kd * c.ln2Hi) - kd * c.ln2Lo;
+    const Quad kq(kd);
+    return (static_cast<Quad>(x) - kq * c.ln2Hi) - kq * c.ln2Lo;
 }
 
-quad logQ(quad u) { // u > 0 normal
+Quad logQ(Quad u) { // u > 0 normal
     const QConstants& c = qc();
+    const Quad one(1);
     int e = exponentQ(u);
-    quad m = u * pow2q(-e);
-    if (m > quad(1.4142135623730951)) {
-        m *= quad(0.5);
+    Quad m = u * pow2q(-e);
+    if (m > Quad(1.4142135623730951)) {
+        m *= Quad(0.5);
         ++e;
     }
-    const quad t = 2 * oddSeries((m - 1) / (m + 1), false);
+    const Quad t = Quad(2) * oddSeries((m - one) / (m + one), false);
     if (e == 0)
         return t;
-    const quad ke = e;
+    const Quad ke(e);
     return ke * c.ln2Hi + (ke * c.ln2Lo + t);
 }
 
-quad log1pQ(quad t) { // t > -1
-    if (fabsQ(t) < quad(0.29))
-        return 2 * oddSeries(t / (2 + t), false);
-    return logQ(1 + t);
+Quad log1pQ(Quad t) { // t > -1
+    if (fabsQ(t) < Quad(0.29))
+        return Quad(2) * oddSeries(t / (Quad(2) + t), false);
+    return logQ(Quad(1) + t);
 }
 
-quad atanQ(quad t) { // t >= 0, finite
+Quad atanQ(Quad t) { // t >= 0, finite
     const QConstants& c = qc();
-    const bool inverted = t > 1;
+    const Quad one(1);
+    const bool inverted = t > one;
     if (inverted)
-        t = 1 / t;
-    quad factor = 1;
-    while (t > quad(0.1)) { // atan t = 2 atan(t / (1 + sqrt(1 + t^2)))
-        t = t / (1 + sqrtQ(1 + t * t));
-        factor *= 2;
+        t = one / t;
+    Quad factor = one;
+    while (t > Quad(0.1)) { // atan t = 2 atan(t / (1 + sqrt(1 + t^2)))
+        t = t / (one + sqrtQ(one + t * t));
+        factor *= Quad(2);
     }
-    const quad a = factor * oddSeries(t, true);
+    const Quad a = factor * oddSeries(t, true);
     return inverted ? (c.pio2 - a) + c.pio2Lo : a;
 }
 
 // y and x finite, not both zero
-quad atan2Q(quad y, quad x) {
+Quad atan2Q(Quad y, Quad x) {
     const QConstants& c = qc();
-    const quad ay = fabsQ(y), ax = fabsQ(x);
-    quad a = ay <= ax ? atanQ(ay / ax) : (c.pio2 - atanQ(ax / ay)) + c.pio2Lo;
-    if (x < 0)
-        a = (2 * c.pio2 - a) + 2 * c.pio2Lo;
-    return y < 0 ? -a : a;
+    const Quad ay = fabsQ(y), ax = fabsQ(x);
+    Quad a = ay <= ax ? atanQ(ay / ax) : (c.pio2 - atanQ(ax / ay)) + c.pio2Lo;
+    if (x < Quad(0))
+        a = (Quad(2) * c.pio2 - a) + Quad(2) * c.pio2Lo;
+    return y < Quad(0) ? -a : a;
+}
+
+#ifdef RANGECONV_NATIVE_EXTENDED
+
+// ---------------------------------------------------------------- x87
+
+// The fast paths assume the x87 unit rounds to nearest with a 64-bit mantissa (Linux and
+// MinGW start so); under any other control word the soft-float path answers.
+inline bool x87NearestExtended() {
+    unsigned short cw;
+    __asm__ volatile("fnstcw %0" : "=m"(cw));
+    return (cw & 0xf00) == 0x300;
+}
+inline long double x87Atan2(long double y, long double x) {
+    long double r;
+    __asm__("fpatan" : "=t"(r) : "0"(x), "u"(y) : "st(1)");
+    return r;
+}
+inline long double x87Ylog2x(long double y, long double x) {
+    long double r;
+    __asm__("fyl2x" : "=t"(r) : "0"(x), "u"(y) : "st(1)");
+    return r;
+}
+inline long double x87Ylog2xp1(long double y, long double x) {
+    long double r;
+    __asm__("fyl2xp1" : "=t"(r) : "0"(x), "u"(y) : "st(1)");
+    return r;
+}
+inline long double x87Sqrt(long double x) {
+    __asm__("fsqrt" : "+t"(x));
+    return x;
+}
+// FISTP: to the nearest integer in the fast paths' mode
+inline long long x87Round(long double v) {
+    long long n;
+    __asm__("fistpll %0" : "=m"(n) : "t"(v) : "st");
+    return n;
+}
+
+constexpr long double kLn2L = 0x2C5C85FDF473DE6Bp-62L;
+constexpr long double kTwoOverPiL = 0x517CC1B727220A95p-63L;
+// pi/2 in 33 + 33 + 64 bits: k times each of the first two is exact for k < 2^31.
+constexpr long double kPio2L1 = 0x6487ED51p-30L;
+constexpr long double kPio2L2 = 0x85A308D3p-65L;
+constexpr long double kPio2L3 = 0x98CC51701B839A25p-132L;
+
+// v approximates f(x) with |v - f(x)| <= err. Both ends are widened by half an ulp of v, the
+// most that rounding v +- err can lose, so equal roundings of the ends prove the result.
+inline bool certain(long double v, long double err, double& out) {
+    const long double a = v < 0 ? -v : v;
+    const long double e = err + a * 0x1p-64L;
+    const double lo = static_cast<double>(v - e);
+    const double hi = static_cast<double>(v + e);
+    out = lo;
+    return lo == hi;
+}
+inline long double rel(long double v, long double bound) {
+    return (v < 0 ? -v : v) * bound;
+}
+
+constexpr long double invFactorial(int n) {
+    long double f = 1;
+    for (int i = 2; i <= n; ++i)
+        f *= i; // exact up to 25!
+    return 1 / f;
 }
 
 // ---------------------------------------------------------------- long double fast paths
@@ -488,6 +524,8 @@ inline long double trigAbs(double ax) {
     return ax < 0.78 ? 0 : kTrigAbs;
 }
 
+#endif
+
 // cbrt of m in [2^rem, 2^(rem+1)), rem < 3: a rough start, then two Halley steps in double
 // (about 50 bits)
 inline double cbrtStart(double m, int rem) {
@@ -501,6 +539,226 @@ inline double cbrtStart(double m, int rem) {
     return y;
 }
 
+// ---------------------------------------------------------------- fast paths
+//
+// One per function: fastF(arguments, out) either sets out to the value the binary128 path would
+// return and says true, or says false.
+
+#ifdef RANGECONV_NATIVE_EXTENDED
+
+inline bool fastSin(double x, double& out) {
+    const double ax = fabsD(x);
+    if (!(ax < kFastTrigLimit && x87NearestExtended()))
+        return false;
+    unsigned n;
+    const long double r = reducePio2Ld(x, n);
+    long double v = (n & 1) ? cosPolyLd(r) : sinPolyLd(r);
+    if (n & 2)
+        v = -v;
+    return certain(v, rel(v, kTrigRel) + trigAbs(ax), out);
+}
+inline bool fastCos(double x, double& out) {
+    const double ax = fabsD(x);
+    if (!(ax < kFastTrigLimit && x87NearestExtended()))
+        return false;
+    unsigned n;
+    const long double r = reducePio2Ld(x, n);
+    long double v = (n & 1) ? sinPolyLd(r) : cosPolyLd(r);
+    if ((n + 1) & 2)
+        v = -v;
+    return certain(v, rel(v, kTrigRel) + trigAbs(ax), out);
+}
+inline bool fastSincos(double x, double& s, double& c) {
+    const double ax = fabsD(x);
+    if (!(ax < kFastTrigLimit && x87NearestExtended()))
+        return false;
+    unsigned n;
+    const long double r = reducePio2Ld(x, n);
+    const long double ps = sinPolyLd(r), pc = cosPolyLd(r);
+    long double vs = (n & 1) ? pc : ps, vc = (n & 1) ? ps : pc;
+    if (n & 2)
+        vs = -vs;
+    if ((n + 1) & 2)
+        vc = -vc;
+    double os, oc;
+    if (!(certain(vs, rel(vs, kTrigRel) + trigAbs(ax), os) &&
+          certain(vc, rel(vc, kTrigRel) + trigAbs(ax), oc)))
+        return false;
+    s = os;
+    c = oc;
+    return true;
+}
+inline bool fastTan(double x, double& out) {
+    const double ax = fabsD(x);
+    if (!(ax < kFastTrigLimit && x87NearestExtended()))
+        return false;
+    unsigned n;
+    const long double r = reducePio2Ld(x, n);
+    const long double ps = sinPolyLd(r), pc = cosPolyLd(r);
+    const long double v = (n & 1) ? -pc / ps : ps / pc;
+    // two kernels and a division; the reduction's absolute error is relative to r
+    const long double ar = r < 0 ? -r : r;
+    return (ax < 0.78 || ar > 0x1p-60L) && certain(v, rel(v, 0x1.8p-61L + trigAbs(ax) / ar), out);
+}
+// any x but NaN
+inline bool fastAtan(double x, double& out) {
+    if (!x87NearestExtended())
+        return false;
+    const long double v = x87Atan2(x, 1.0L); // FPATAN: under one ulp; allow two
+    return certain(v, rel(v, 0x1p-62L), out);
+}
+// finite, nonzero
+inline bool fastAtan2(double y, double x, double& out) {
+    if (!x87NearestExtended())
+        return false;
+    const long double v = x87Atan2(y, x);
+    return certain(v, rel(v, 0x1p-62L), out);
+}
+// |x| <= 1
+inline bool fastAsin(double x, double& out) {
+    if (!x87NearestExtended())
+        return false;
+    const long double xl = x;
+    const long double v = x87Atan2(xl, x87Sqrt((1 - xl) * (1 + xl)));
+    return certain(v, rel(v, 0x1p-61L), out);
+}
+inline bool fastAcos(double x, double& out) {
+    if (!x87NearestExtended())
+        return false;
+    const long double xl = x;
+    const long double v = x87Atan2(x87Sqrt((1 - xl) * (1 + xl)), xl);
+    return certain(v, rel(v, 0x1p-61L), out);
+}
+// |x| < 1
+inline bool fastAtanh(double x, double& out) {
+    if (!x87NearestExtended())
+        return false;
+    const long double xl = x;
+    long double v;
+    if (fabsD(x) <= 0.125) {
+        v = x87Ylog2xp1(kLn2L / 2, 2 * xl / (1 - xl)); // |argument| < 1 - sqrt(2)/2
+    } else {
+        v = x87Ylog2x(kLn2L / 2, (1 + xl) / (1 - xl)); // 1 +- x exact
+    }
+    return certain(v, rel(v, 0x1p-61L), out);
+}
+// asinh |x| for ax = |x| finite and nonzero
+inline bool fastAsinh(double ax, double& out) {
+    if (!x87NearestExtended())
+        return false;
+    const long double a = ax;
+    long double v;
+    if (ax < 0.25) {
+        v = x87Ylog2xp1(kLn2L, a + a * a / (1 + x87Sqrt(1 + a * a)));
+    } else {
+        v = x87Ylog2x(kLn2L, a + x87Sqrt(a * a + 1));
+    }
+    return certain(v, rel(v, 0x1p-60L), out);
+}
+// cbrt |x| = cbrt(m) 2^j, from the double estimate start of cbrt(m)
+inline bool fastCbrt(double start, double m, int j, double& out) {
+    if (!x87NearestExtended())
+        return false;
+    // one Newton step: the cube's two roundings and the last one, under 2^-63 relative
+    const long double y = start;
+    const long double v = (y - (y * y * y - m) / (3 * y * y)) * static_cast<long double>(pow2d(j));
+    return certain(v, rel(v, 0x1p-62L), out);
+}
+// finite, positive
+inline bool fastLog(double x, double& out) {
+    if (!x87NearestExtended())
+        return false;
+    const long double xl = x;
+    long double v;
+    if (x > 0.71 && x < 1.29) {
+        v = x87Ylog2xp1(kLn2L, xl - 1); // x - 1 exact: no loss near 1
+    } else {
+        v = x87Ylog2x(kLn2L, xl);
+    }
+    return v != 0 && certain(v, rel(v, 0x1p-61L), out);
+}
+// finite, above -1, nonzero
+inline bool fastLog1p(double x, double& out) {
+    if (!x87NearestExtended())
+        return false;
+    const long double xl = x;
+    long double v;
+    if (x > -0.29 && x < 0.29) {
+        v = x87Ylog2xp1(kLn2L, xl);
+    } else {
+        v = x87Ylog2x(kLn2L, 1 + xl); // 1 + x: at most one rounding, relative 2^-64
+    }
+    return certain(v, rel(v, 0x1p-60L), out);
+}
+// finite
+inline bool fastHypot(double x, double y, double& out) {
+    if (!x87NearestExtended())
+        return false;
+    const long double xl = x, yl = y;
+    const long double v = x87Sqrt(xl * xl + yl * yl); // no overflow in long double
+    return certain(v, rel(v, 0x1p-62L), out);
+}
+
+#else
+
+// Without an x87 none of these has a fast path yet: the binary128 path answers every call. A
+// portable fast path for a function belongs in its function here, under the rule above.
+inline bool fastSin(double, double&) {
+    return false;
+}
+inline bool fastCos(double, double&) {
+    return false;
+}
+inline bool fastSincos(double, double&, double&) {
+    return false;
+}
+inline bool fastTan(double, double&) {
+    return false;
+}
+inline bool fastAtan(double, double&) {
+    return false;
+}
+inline bool fastAtan2(double, double, double&) {
+    return false;
+}
+inline bool fastAsin(double, double&) {
+    return false;
+}
+inline bool fastAcos(double, double&) {
+    return false;
+}
+inline bool fastAtanh(double, double&) {
+    return false;
+}
+inline bool fastAsinh(double, double&) {
+    return false;
+}
+inline bool fastCbrt(double, double, int, double&) {
+    return false;
+}
+inline bool fastLog(double, double&) {
+    return false;
+}
+inline bool fastLog1p(double, double&) {
+    return false;
+}
+inline bool fastHypot(double, double, double&) {
+    return false;
+}
+
+#endif
+
+// No target has a fast path for these yet.
+inline bool fastSinh(double, double&) {
+    return false;
+}
+inline bool fastExp(double, double&) {
+    return false;
+}
+inline bool fastExpm1(double, double&) {
+    return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- the wrapped functions
@@ -508,43 +766,26 @@ inline double cbrtStart(double m, int rem) {
 extern "C" {
 
 double __wrap_sin(double x) {
-    const double ax = fabsD(x);
     if (!isFinite(x))
         return x - x;
     if (x == 0)
         return x;
-    if (ax < kFastTrigLimit && x87NearestExtended()) {
-        unsigned n;
-        const long double r = reducePio2Ld(x, n);
-        long double v = (n & 1) ? cosPolyLd(r) : sinPolyLd(r);
-        if (n & 2)
-            v = -v;
-        double out;
-        if (certain(v, rel(v, kTrigRel) + trigAbs(ax), out))
-            return out;
-    }
+    double out;
+    if (fastSin(x, out))
+        return out;
     return static_cast<double>(sincosQ(x).s);
 }
 
 double __wrap_cos(double x) {
-    const double ax = fabsD(x);
     if (!isFinite(x))
         return x - x;
-    if (ax < kFastTrigLimit && x87NearestExtended()) {
-        unsigned n;
-        const long double r = reducePio2Ld(x, n);
-        long double v = (n & 1) ? sinPolyLd(r) : cosPolyLd(r);
-        if ((n + 1) & 2)
-            v = -v;
-        double out;
-        if (certain(v, rel(v, kTrigRel) + trigAbs(ax), out))
-            return out;
-    }
+    double out;
+    if (fastCos(x, out))
+        return out;
     return static_cast<double>(sincosQ(x).c);
 }
 
 void __wrap_sincos(double x, double* s, double* c) {
-    const double ax = fabsD(x);
     if (!isFinite(x)) {
         *s = *c = x - x;
         return;
@@ -554,45 +795,21 @@ void __wrap_sincos(double x, double* s, double* c) {
         *c = 1;
         return;
     }
-    if (ax < kFastTrigLimit && x87NearestExtended()) {
-        unsigned n;
-        const long double r = reducePio2Ld(x, n);
-        const long double ps = sinPolyLd(r), pc = cosPolyLd(r);
-        long double vs = (n & 1) ? pc : ps, vc = (n & 1) ? ps : pc;
-        if (n & 2)
-            vs = -vs;
-        if ((n + 1) & 2)
-            vc = -vc;
-        double os, oc;
-        if (certain(vs, rel(vs, kTrigRel) + trigAbs(ax), os) &&
-            certain(vc, rel(vc, kTrigRel) + trigAbs(ax), oc)) {
-            *s = os;
-            *c = oc;
-            return;
-        }
-    }
+    if (fastSincos(x, *s, *c))
+        return;
     const SinCos q = sincosQ(x);
     *s = static_cast<double>(q.s);
     *c = static_cast<double>(q.c);
 }
 
 double __wrap_tan(double x) {
-    const double ax = fabsD(x);
     if (!isFinite(x))
         return x - x;
     if (x == 0)
         return x;
-    if (ax < kFastTrigLimit && x87NearestExtended()) {
-        unsigned n;
-        const long double r = reducePio2Ld(x, n);
-        const long double ps = sinPolyLd(r), pc = cosPolyLd(r);
-        const long double v = (n & 1) ? -pc / ps : ps / pc;
-        // two kernels and a division; the reduction's absolute error is relative to r
-        const long double ar = r < 0 ? -r : r;
-        double out;
-        if ((ax < 0.78 || ar > 0x1p-60L) && certain(v, rel(v, 0x1.8p-61L + trigAbs(ax) / ar), out))
-            return out;
-    }
+    double out;
+    if (fastTan(x, out))
+        return out;
     const SinCos q = sincosQ(x);
     return static_cast<double>(q.s / q.c);
 }
@@ -600,15 +817,12 @@ double __wrap_tan(double x) {
 double __wrap_atan(double x) {
     if (isNan(x) || x == 0)
         return x;
-    if (x87NearestExtended()) {
-        const long double v = x87Atan2(x, 1.0L); // FPATAN: under one ulp; allow two
-        double out;
-        if (certain(v, rel(v, 0x1p-62L), out))
-            return out;
-    }
+    double out;
+    if (fastAtan(x, out))
+        return out;
     if (!isFinite(x))
         return static_cast<double>(x < 0 ? -qc().pio2 : qc().pio2);
-    return static_cast<double>(x < 0 ? -atanQ(-static_cast<quad>(x)) : atanQ(x));
+    return static_cast<double>(x < 0 ? -atanQ(-static_cast<Quad>(x)) : atanQ(static_cast<Quad>(x)));
 }
 
 double __wrap_atan2(double y, double x) {
@@ -616,22 +830,19 @@ double __wrap_atan2(double y, double x) {
         return x + y;
     if (y == 0 || !isFinite(x) || !isFinite(y)) {
         const QConstants& c = qc();
-        quad a;
+        Quad a;
         if (!isFinite(y))
-            a = isFinite(x) ? c.pio2 : signBit(x) ? 3 * c.pio2 / 2 : c.pio2 / 2;
+            a = isFinite(x) ? c.pio2 : signBit(x) ? Quad(3) * c.pio2 / Quad(2) : c.pio2 / Quad(2);
         else
-            a = signBit(x) ? 2 * c.pio2 : 0;
+            a = signBit(x) ? Quad(2) * c.pio2 : Quad(0);
         return copySign(static_cast<double>(a), y);
     }
     if (x == 0)
         return copySign(static_cast<double>(qc().pio2), y);
-    if (x87NearestExtended()) {
-        const long double v = x87Atan2(y, x);
-        double out;
-        if (certain(v, rel(v, 0x1p-62L), out))
-            return out;
-    }
-    return static_cast<double>(atan2Q(y, x));
+    double out;
+    if (fastAtan2(y, x, out))
+        return out;
+    return static_cast<double>(atan2Q(static_cast<Quad>(y), static_cast<Quad>(x)));
 }
 
 double __wrap_asin(double x) {
@@ -640,15 +851,11 @@ double __wrap_asin(double x) {
     const double ax = fabsD(x);
     if (ax > 1)
         return kNaN;
-    if (x87NearestExtended()) {
-        const long double xl = x;
-        const long double v = x87Atan2(xl, x87Sqrt((1 - xl) * (1 + xl)));
-        double out;
-        if (certain(v, rel(v, 0x1p-61L), out))
-            return out;
-    }
-    const quad xq = x;
-    return static_cast<double>(atan2Q(xq, sqrtQ((1 - xq) * (1 + xq))));
+    double out;
+    if (fastAsin(x, out))
+        return out;
+    const Quad xq(x), one(1);
+    return static_cast<double>(atan2Q(xq, sqrtQ((one - xq) * (one + xq))));
 }
 
 double __wrap_acos(double x) {
@@ -659,15 +866,11 @@ double __wrap_acos(double x) {
         return kNaN;
     if (x == 1)
         return 0.0;
-    if (x87NearestExtended()) {
-        const long double xl = x;
-        const long double v = x87Atan2(x87Sqrt((1 - xl) * (1 + xl)), xl);
-        double out;
-        if (certain(v, rel(v, 0x1p-61L), out))
-            return out;
-    }
-    const quad xq = x;
-    return static_cast<double>(atan2Q(sqrtQ((1 - xq) * (1 + xq)), xq));
+    double out;
+    if (fastAcos(x, out))
+        return out;
+    const Quad xq(x), one(1);
+    return static_cast<double>(atan2Q(sqrtQ((one - xq) * (one + xq)), xq));
 }
 
 double __wrap_atanh(double x) {
@@ -678,43 +881,25 @@ double __wrap_atanh(double x) {
         return kNaN;
     if (ax == 1)
         return copySign(kInf, x);
-    if (x87NearestExtended()) {
-        const long double xl = x;
-        long double v;
-        if (ax <= 0.125) {
-            v = x87Ylog2xp1(kLn2L / 2, 2 * xl / (1 - xl)); // |argument| < 1 - sqrt(2)/2
-        } else {
-            v = x87Ylog2x(kLn2L / 2, (1 + xl) / (1 - xl)); // 1 +- x exact
-        }
-        double out;
-        if (certain(v, rel(v, 0x1p-61L), out))
-            return out;
-    }
-    const quad xq = x;
+    double out;
+    if (fastAtanh(x, out))
+        return out;
+    const Quad xq(x), one(1);
     if (ax < 0.17)
         return static_cast<double>(oddSeries(xq, false));
-    return static_cast<double>(logQ((1 + xq) / (1 - xq)) / 2);
+    return static_cast<double>(logQ((one + xq) / (one - xq)) / Quad(2));
 }
 
 double __wrap_asinh(double x) {
     if (!isFinite(x) || x == 0)
         return x;
     const double ax = fabsD(x);
-    if (x87NearestExtended()) {
-        const long double a = ax;
-        long double v;
-        if (ax < 0.25) {
-            v = x87Ylog2xp1(kLn2L, a + a * a / (1 + x87Sqrt(1 + a * a)));
-        } else {
-            v = x87Ylog2x(kLn2L, a + x87Sqrt(a * a + 1));
-        }
-        double out;
-        if (certain(v, rel(v, 0x1p-60L), out))
-            return copySign(out, x);
-    }
-    const quad a = ax;
-    const quad v =
-        ax < 0.25 ? log1pQ(a + a * a / (1 + sqrtQ(1 + a * a))) : logQ(a + sqrtQ(a * a + 1));
+    double out;
+    if (fastAsinh(ax, out))
+        return copySign(out, x);
+    const Quad a(ax), one(1);
+    const Quad v =
+        ax < 0.25 ? log1pQ(a + a * a / (one + sqrtQ(one + a * a))) : logQ(a + sqrtQ(a * a + one));
     return copySign(static_cast<double>(v), x);
 }
 
@@ -724,12 +909,15 @@ double __wrap_sinh(double x) {
     const double ax = fabsD(x);
     if (ax > 711)
         return copySign(kInf, x);
+    double out;
+    if (fastSinh(x, out))
+        return out;
     int k;
-    const quad r = reduceLn2(ax, k);
-    const quad e = expm1SmallQ(r);
-    const quad p = pow2q(k);
-    const quad em1 = p * e + (p - 1); // e^|x| - 1
-    const quad v = (em1 + em1 / (em1 + 1)) / 2;
+    const Quad r = reduceLn2(ax, k);
+    const Quad e = expm1SmallQ(r);
+    const Quad p = pow2q(k), one(1);
+    const Quad em1 = p * e + (p - one); // e^|x| - 1
+    const Quad v = (em1 + em1 / (em1 + one)) / Quad(2);
     return copySign(static_cast<double>(v), x);
 }
 
@@ -748,18 +936,13 @@ double __wrap_cbrt(double x) {
     const double m =
         fromBits((bits(ax) & 0xfffffffffffffULL) | (static_cast<std::uint64_t>(1023 + rem) << 52));
     const double start = cbrtStart(m, rem);
-    if (x87NearestExtended()) {
-        // one Newton step: the cube's two roundings and the last one, under 2^-63 relative
-        const long double y = start;
-        const long double v =
-            (y - (y * y * y - m) / (3 * y * y)) * static_cast<long double>(pow2d(j));
-        double out;
-        if (certain(v, rel(v, 0x1p-62L), out))
-            return copySign(out, x);
-    }
-    quad yq = start;
+    double out;
+    if (fastCbrt(start, m, j, out))
+        return copySign(out, x);
+    const Quad mq(m), three(3);
+    Quad yq(start);
     for (int i = 0; i < 2; ++i)
-        yq = yq - (yq * yq * yq - m) / (3 * yq * yq);
+        yq = yq - (yq * yq * yq - mq) / (three * yq * yq);
     return copySign(static_cast<double>(yq * pow2q(j)), x);
 }
 
@@ -770,9 +953,12 @@ double __wrap_exp(double x) {
         return kInf;
     if (x < -746)
         return 0.0;
+    double out;
+    if (fastExp(x, out))
+        return out;
     int k;
-    const quad r = reduceLn2(x, k);
-    return static_cast<double>(pow2q(k) * (1 + expm1SmallQ(r)));
+    const Quad r = reduceLn2(x, k);
+    return static_cast<double>(pow2q(k) * (Quad(1) + expm1SmallQ(r)));
 }
 
 double __wrap_expm1(double x) {
@@ -782,13 +968,15 @@ double __wrap_expm1(double x) {
         return kInf;
     if (x < -40)
         return -1.0;
-    const quad xq = x;
+    double out;
+    if (fastExpm1(x, out))
+        return out;
     if (fabsD(x) < 0.35)
-        return static_cast<double>(expm1SmallQ(xq));
+        return static_cast<double>(expm1SmallQ(static_cast<Quad>(x)));
     int k;
-    const quad r = reduceLn2(x, k);
-    const quad p = pow2q(k);
-    return static_cast<double>(p * expm1SmallQ(r) + (p - 1));
+    const Quad r = reduceLn2(x, k);
+    const Quad p = pow2q(k);
+    return static_cast<double>(p * expm1SmallQ(r) + (p - Quad(1)));
 }
 
 double __wrap_log(double x) {
@@ -800,19 +988,10 @@ double __wrap_log(double x) {
         return -kInf;
     if (!isFinite(x))
         return x;
-    if (x87NearestExtended()) {
-        const long double xl = x;
-        long double v;
-        if (x > 0.71 && x < 1.29) {
-            v = x87Ylog2xp1(kLn2L, xl - 1); // x - 1 exact: no loss near 1
-        } else {
-            v = x87Ylog2x(kLn2L, xl);
-        }
-        double out;
-        if (v != 0 && certain(v, rel(v, 0x1p-61L), out))
-            return out;
-    }
-    return static_cast<double>(logQ(x));
+    double out;
+    if (fastLog(x, out))
+        return out;
+    return static_cast<double>(logQ(static_cast<Quad>(x)));
 }
 
 double __wrap_log1p(double x) {
@@ -824,19 +1003,10 @@ double __wrap_log1p(double x) {
         return -kInf;
     if (!isFinite(x))
         return x;
-    if (x87NearestExtended()) {
-        const long double xl = x;
-        long double v;
-        if (x > -0.29 && x < 0.29) {
-            v = x87Ylog2xp1(kLn2L, xl);
-        } else {
-            v = x87Ylog2x(kLn2L, 1 + xl); // 1 + x: at most one rounding, relative 2^-64
-        }
-        double out;
-        if (certain(v, rel(v, 0x1p-60L), out))
-            return out;
-    }
-    return static_cast<double>(log1pQ(x));
+    double out;
+    if (fastLog1p(x, out))
+        return out;
+    return static_cast<double>(log1pQ(static_cast<Quad>(x)));
 }
 
 double __wrap_hypot(double x, double y) {
@@ -845,59 +1015,59 @@ double __wrap_hypot(double x, double y) {
             return kInf;
         return x + y;
     }
-    if (x87NearestExtended()) {
-        const long double xl = x, yl = y;
-        const long double v = x87Sqrt(xl * xl + yl * yl); // no overflow in long double
-        double out;
-        if (certain(v, rel(v, 0x1p-62L), out))
-            return out;
-    }
-    const quad xq = x, yq = y;
+    double out;
+    if (fastHypot(x, y, out))
+        return out;
+    const Quad xq(x), yq(y);
     return static_cast<double>(sqrtQ(xq * xq + yq * yq)); // the squares are exact
 }
 
-// MinGW's fma is not exact. Here a*b is exact in float128 (106 of 113 bits); the float128 sum
+// MinGW's fma is not exact. Here a*b is exact in binary128 (106 of 113 bits); the binary128 sum
 // with c is made round-to-odd from its TwoSum error, and a round-to-odd value with 2 or more
 // extra bits rounds to double as the exact value would: every double and every midpoint
-// between two doubles, the overflow threshold included, is an even float128 point, so moving
-// to the odd neighbour never crosses one. Below 2^-1022 a float128 still has 61 bits under the
-// 2^-1074 of a subnormal double, so subnormal results are rounded once, correctly.
+// between two doubles, the overflow threshold included, is an even binary128 point, so moving
+// to the odd neighbour never crosses one. Below 2^-1022 a binary128 value still has 61 bits under
+// the 2^-1074 of a subnormal double, so subnormal results are rounded once, correctly.
 double __wrap_fma(double a, double b, double c) {
+    const Quad aq(a), bq(b), cq(c);
     if (!isFinite(a) || !isFinite(b) || !isFinite(c)) {
         // the product cannot overflow here, so inf*0, inf-inf and NaNs take the usual rules
-        return static_cast<double>(static_cast<quad>(a) * b + c);
+        return static_cast<double>(aq * bq + cq);
     }
-    const quad p = static_cast<quad>(a) * b;
-    quad s = p + c;
+    const Quad p = aq * bq;
+    Quad s = p + cq;
     // TwoSum is exact unless something overflows or underflows. Every value here is 0 or a
-    // multiple of 2^-2148 (the last bit of a*b) below 2^2049: far inside float128's normal range.
-    const quad cs = s - p;
-    const quad err = (p - (s - cs)) + (c - cs);
-    if (err != 0) { // so s != 0: an exact zero sum has no error
-        u128 w;
-        std::memcpy(&w, &s, sizeof w);
-        if ((w & 1) == 0) {
-            // one float128 ulp toward the exact value, by the magnitude's bits; from a power of two
-            // downward the borrow lands on the lower binade's largest value, as it should
-            w = (err > 0) == (s > 0) ? w + 1 : w - 1;
-            std::memcpy(&s, &w, sizeof s);
+    // multiple of 2^-2148 (the last bit of a*b) below 2^2049: far inside binary128's normal range.
+    const Quad cs = s - p;
+    const Quad err = (p - (s - cs)) + (cq - cs);
+    const Quad zero(0);
+    if (err != zero) { // so s != 0: an exact zero sum has no error
+        QuadBits w = quadBits(s);
+        if ((w.lo & 1) == 0) {
+            // one binary128 ulp toward the exact value, by the magnitude's bits; from a power of
+            // two downward the borrow lands on the lower binade's largest value, as it should
+            if ((err > zero) == (s > zero)) {
+                if (++w.lo == 0)
+                    ++w.hi;
+            } else if (w.lo-- == 0) {
+                --w.hi;
+            }
+            s = quadFromBits(w);
         }
     }
     return static_cast<double>(s);
 }
 
-// ---------------------------------------------------------------- long double sin and cos
-
 } // extern "C"
+
+// ---------------------------------------------------------------- extended sin and cos
+
+#ifdef RANGECONV_NATIVE_EXTENDED
 
 namespace {
 SinCos sincosQ(long double x) {
-    std::uint64_t m;
-    std::uint16_t se;
-    std::memcpy(&m, &x, sizeof m);
-    std::memcpy(&se, reinterpret_cast<const char*>(&x) + 8, sizeof se);
-    const int field = se & 0x7fff;
-    return sincosQ(static_cast<quad>(x), m, (field ? field : 1) - 16383 - 63);
+    const rangeconv::ExtendedParts p = rangeconv::decompose(x);
+    return sincosQ(static_cast<Quad>(x), p.significand, p.exponent);
 }
 inline bool isFiniteLd(long double x) {
     return x == x && x - x == 0;
@@ -933,7 +1103,7 @@ inline long double productError(double aHigh, double aLow, double bHigh, double 
     return (((ah * bHigh - hi) + ah * bLow) + al * bHigh) + al * bLow;
 }
 
-// sin and cos of i/256 from the float128 kernels (about 110 bits): the nearest long double as
+// sin and cos of i/256 from the binary128 kernels (about 110 bits): the nearest long double as
 // its Veltkamp halves, and the rest. All fit in doubles, which the x87 loads cheaply.
 struct TrigPoint {
     double sHigh, sLow, sRest, cHigh, cLow, cRest;
@@ -942,8 +1112,8 @@ struct TrigTable {
     TrigPoint at[kTrigSteps * 79 / 100 + 2]; // |r| < pi/4 + 2^-34 < 0.79
     TrigTable() {
         for (int i = 0; i < static_cast<int>(sizeof at / sizeof at[0]); ++i) {
-            const quad a = quad(i) / kTrigSteps;
-            const quad s = sinPolyQ(a), c = cosPolyQ(a);
+            const Quad a = Quad(i) / Quad(kTrigSteps);
+            const Quad s = sinPolyQ(a), c = cosPolyQ(a);
             const long double sh = static_cast<long double>(s), ch = static_cast<long double>(c);
             TrigPoint& p = at[i];
             p.sHigh = static_cast<double>(highHalf(sh));
@@ -1046,7 +1216,7 @@ inline bool certainLd(TwoPart v, double err, bool negate, long double& out) {
 // doubles' terms under 2^-39. Their roundings (four of 2^-64 at 2^-17.7, six in the cube, about
 // twenty of 2^-53 in the doubles), the truncations (d^8/8!, d^9/9!) and the dropped terms (dl dh^3,
 // dl^2, the table's rests times dl or the cube) stay under 2^-79.4 of the value. The ends' own
-// roundings add 2^-81.4, and the float128 path's error (about 2^-110) is allowed 2^-104: when
+// roundings add 2^-81.4, and the binary128 path's error (about 2^-110) is allowed 2^-104: when
 // the rounding is certain here, that path rounds to the same long double.
 bool sincosFastLd(long double ax, bool negativeX, long double* sinOut, long double* cosOut) {
     const long double quotient = ax * kTwoOverPiL;
@@ -1076,7 +1246,7 @@ bool sincosFastLd(long double ax, bool negativeX, long double* sinOut, long doub
 }
 
 // Below 2^-33, x^3/6 < 2^-67 |x| and x^2/2 < 2^-67: sin x rounds to x and cos x to 1, as the
-// float128 path's values (within 2^-104) do, the ulp under |x| being 2^-64 |x| or more.
+// binary128 path's values (within 2^-104) do, the ulp under |x| being 2^-64 |x| or more.
 constexpr long double kTinyTrigL = 0x1p-33L;
 } // namespace
 
@@ -1133,3 +1303,77 @@ void __wrap_sincosl(long double x, long double* s, long double* c) {
 }
 
 } // extern "C"
+
+namespace rangeconv {
+void sincosExtended(Extended x, Extended& s, Extended& c) {
+    __wrap_sincosl(x, &s, &c);
+}
+} // namespace rangeconv
+
+#else
+
+namespace {
+// The value of p, finite and nonzero, as a Quad: exact, 64 bits fit in 113, and the extended
+// subnormals lie on the Quad subnormals' finer grid.
+Quad quadFromExtended(const rangeconv::ExtendedParts& p) {
+    const int top = 63 - std::countl_zero(p.significand);
+    const int exponent = p.exponent + top; // of the leading bit
+    std::uint64_t biased = 0;
+    UInt128 fraction;
+    if (exponent >= -16382) {
+        biased = static_cast<std::uint64_t>(exponent + 16383);
+        fraction = UInt128(p.significand) << (112 - top);
+    } else {
+        fraction = UInt128(p.significand) << (p.exponent + 16494); // units of 2^-16494
+    }
+    const std::uint64_t sign = p.negative ? 1ULL << 63 : 0;
+    return quadFromBits(
+        {sign | (biased << 48) | (high64(fraction) & kQuadFractionHigh), low64(fraction)});
+}
+// q rounded to the nearest extended value, ties to even, as the x87 compilers convert; q finite
+// and below the largest extended value.
+rangeconv::Extended extendedFromQuad(Quad q) {
+    const QuadBits b = quadBits(q);
+    const bool negative = (b.hi >> 63) != 0;
+    const int biased = static_cast<int>((b.hi >> 48) & 0x7fff);
+    UInt128 significand = makeUInt128(b.hi & kQuadFractionHigh, b.lo); // 113 bits, in units of
+    int exponent = -16494;                                             // 2^exponent
+    if (biased != 0) {
+        significand |= UInt128(1) << 112;
+        exponent = biased - 16383 - 112;
+    }
+    // Extended keeps the top 64 of 113 bits; Quad subnormals, below 2^-16382, keep their
+    // multiples of 2^-16445, the extended subnormals' unit, which is 49 bits up too.
+    constexpr std::uint64_t half = 1ULL << 48;
+    const std::uint64_t dropped = low64(significand) & (2 * half - 1);
+    std::uint64_t kept = low64(significand >> 49);
+    exponent += 49;
+    if (dropped > half || (dropped == half && (kept & 1))) {
+        if (++kept == 0) { // rounded up to 2^64
+            kept = 1ULL << 63;
+            ++exponent;
+        }
+    }
+    return rangeconv::compose({negative, kept ? exponent : -16445, kept});
+}
+} // namespace
+
+namespace rangeconv {
+void sincosExtended(Extended x, Extended& s, Extended& c) {
+    if (!(x == x && x - x == Extended(0))) { // NaN or infinite
+        s = c = x - x;
+        return;
+    }
+    const ExtendedParts p = decompose(x);
+    if (p.significand == 0) {
+        s = x;
+        c = Extended(1);
+        return;
+    }
+    const SinCos q = sincosQ(quadFromExtended(p), p.significand, p.exponent);
+    s = extendedFromQuad(q.s);
+    c = extendedFromQuad(q.c);
+}
+} // namespace rangeconv
+
+#endif

@@ -46,6 +46,13 @@ inline Quad quadFromBits(QuadBits b) {
     std::memcpy(&q, w, sizeof q);
     return q;
 }
+#else
+inline QuadBits quadBits(Quad q) {
+    return {q.highBits(), q.lowBits()};
+}
+inline Quad quadFromBits(QuadBits b) {
+    return Quad::fromBits(b.hi, b.lo);
+}
 #endif
 
 } // namespace rangeconv

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <locale>
 #include <ostream>
 #include <string>
@@ -183,6 +184,23 @@ TEST(Projection, FullCircleRepeatsNorth) {
     const HomePosition home{kDefaultLat, kDefaultLon};
     EXPECT_EQ(outlineCoordText(project(360, 30, home)), outlineCoordText(project(0, 30, home)));
     EXPECT_EQ(kmlTupleText(project(360, 30, home)), kmlTupleText(project(0, 30, home)));
+}
+
+TEST(Projection, DegreeHasTheBitsTheX87GivesItsLiteral) {
+    const ExtendedParts degree = decompose(kDegree);
+    EXPECT_FALSE(degree.negative);
+    EXPECT_EQ(degree.exponent, 0x3ff9 - 16383 - 63);
+    EXPECT_EQ(degree.significand, 0x8efa351294e9c8aeu);
+#if (defined(__x86_64__) || defined(__i386__)) && __LDBL_MANT_DIG__ == 64
+    // The constant above, from the processor itself.
+    const long double literal = 0.017453292519943295769L;
+    std::uint64_t significand = 0;
+    std::uint16_t signExponent = 0;
+    std::memcpy(&significand, &literal, 8);
+    std::memcpy(&signExponent, reinterpret_cast<const unsigned char*>(&literal) + 8, 2);
+    EXPECT_EQ(signExponent, 0x3ff9);
+    EXPECT_EQ(significand, 0x8efa351294e9c8aeu);
+#endif
 }
 
 TEST(Projection, SineResidueOnZeroMeridianIsScientific) {
