@@ -281,6 +281,8 @@ constexpr double kTrigLimit = 0x1p20;
 // Below 2^-27, x^3/6 and x^2/2 are under a quarter of an ulp of x and of 1: sin x rounds to x
 // and cos x to 1.
 constexpr double kTinyTrig = 0x1p-27;
+// 1/6 within 2^-108 of it
+constexpr Pair kSixth = {0x1.5555555555555p-3, 0x1.5555555555555p-57};
 
 struct Reduced {
     Pair r;           // |r| < 0.786
@@ -288,34 +290,43 @@ struct Reduced {
     unsigned quarter; // n modulo 4
 };
 
-// ax in [2^-27, 2^20). k P1 is exact and so is ax - k P1 (Sterbenz: ax lies within pi/4 + 2^-31
-// of k pi/2, k >= 1), and the next two steps are TwoSums of exact products: only lo rounds,
-// its terms each once (under 2^-106 of b.hi and of c.hi, 2^-53 of lo and of k p4), and k times
-// the rest of pi/2 stays under 2^-139.
-inline Reduced reduce(double ax) {
-    if (ax < 0.78)
-        return {{ax, 0}, 0, 0};
-    const double k = (ax * kTwoOverPi + 0x1.8p52) - 0x1.8p52;
-    const double a = ax - k * kPio2Part1;
-    const Pair b = twoSum(a, -(k * kPio2Part2));
-    const Pair c = twoSum(b.hi, -(k * kPio2Part3));
-    const double lo = (b.lo + c.lo) - k * kPio2Part4;
-    const Pair r = twoSum(c.hi, lo);
-    const double err = (std::fabs(b.hi) + std::fabs(c.hi)) * 0x1p-103 + std::fabs(lo) * 0x1p-51 +
-                       0x1p-134; // twice the sum above, for this sum's own roundings
+// ax = xh + xl, xh in [2^-33, 2^20) and |xl| < 2^-52 xh. k P1 is exact and so is xh - k P1
+// (Sterbenz: xh lies within pi/4 + 2^-31 of k pi/2, k >= 1); then TwoSums of xl and of exact
+// products. Only lo rounds: its terms each once, under 2^-106 of b.hi, c.hi, d.hi and e.hi
+// together, and 2^-53 of lo; k times the rest of pi/2 stays under 2^-139.
+inline Reduced reduce(double xh, double xl) {
+    if (xh < 0.78)
+        return {fastTwoSum(xh, xl), 0, 0};
+    const double k = (xh * kTwoOverPi + 0x1.8p52) - 0x1.8p52;
+    const Pair b = twoSum(xh - k * kPio2Part1, xl);
+    const Pair c = twoSum(b.hi, -(k * kPio2Part2));
+    const Pair d = twoSum(c.hi, -(k * kPio2Part3));
+    const Pair p4 = twoProduct(k, kPio2Part4);
+    const Pair e = twoSum(d.hi, -p4.hi);
+    const double lo = ((b.lo + c.lo) + (d.lo + e.lo)) - p4.lo;
+    const Pair r = twoSum(e.hi, lo);
+    // twice the sum above, for this sum's own roundings
+    const double err =
+        (std::fabs(b.hi) + std::fabs(c.hi) + std::fabs(d.hi) + std::fabs(e.hi)) * 0x1p-103 +
+        std::fabs(lo) * 0x1p-51 + 0x1p-134;
     return {r, err, static_cast<unsigned>(static_cast<long long>(k)) & 3};
 }
 
-// For r = a + d, a = j/256, |d| <= 2^-9 (+ 2^-53): what sin(a + d) = S cos d + C sin d and
-// cos(a + d) = C cos d - S sin d share. d^2 = z (exact) + 2 dh dl + dl^2; the tails are
-// in plain doubles, truncated after d^8/8! and d^7/7! (the next terms are under 2^-90 |d|).
+// For r = a + d, a = j/256, |d| <= 2^-9 (+ 2^-52), d = dh + dl: what sin(a + d) = S cos d +
+// C sin d and cos(a + d) = C cos d - S sin d share. d^2/2 and d^3/6 are pairs: z = dh^2 exactly,
+// d^2/2 = z/2 + dh dl (dl^2/2 < 2^-105 left out), d^3/6 from z dh exactly, z's low part and
+// 3 z dl (3 dh dl^2 left out), times 1/6, within 2^-102 of it. Past them, in plain doubles:
+// S (d^4/24 - d^6/720 + d^8/8!, with its dl term d^3 dl/6) under 2^-40.5 |S|, and
+// C (d^5/120 - d^7/7! + d^9/9!) under 2^-42.9 |d|, each with six roundings; the next terms, and
+// the dl terms left out (|dl| <= 2^-52.8 of the value), are under 2^-93 of the value.
 struct TrigArgument {
     const TrigPoint* p;
     double dh, dl;
-    Pair z;         // dh^2
-    double zRest;   // (2 dh dl) / 2; dl^2/2 < 2^-107 is left out
-    double cosTail; // d^4/24 - d^6/720 + d^8/8!
-    double sinTail; // d^3/6 - d^5/120 + d^7/7!, with its dl term 3 dh^2 dl / 6
+    Pair z;       // dh^2
+    double zRest; // z.lo / 2 + dh dl, the rest of d^2/2
+    Pair cube;    // d^3/6
+    double even;  // d^4/24 - d^6/720 + d^8/8! + d^3 dl/6
+    double odd;   // d^5/120 - d^7/7! + d^9/9!
 };
 inline TrigArgument trigArgument(Pair r) {
     TrigArgument t;
@@ -324,41 +335,52 @@ inline TrigArgument trigArgument(Pair r) {
     t.dh = r.hi - aj * (1.0 / 256); // exact: a multiple of ulp(r.hi) under it, or Sterbenz
     t.dl = r.lo;
     t.z = twoProduct(t.dh, t.dh);
-    t.zRest = t.dh * t.dl;
+    t.zRest = 0.5 * t.z.lo + t.dh * t.dl;
+    const Pair d3 = twoProduct(t.z.hi, t.dh);
+    const double d3Lo = d3.lo + (t.z.lo * t.dh + 3 * t.z.hi * t.dl);
+    const Pair c = twoProduct(d3.hi, kSixth.hi);
+    t.cube = {c.hi, c.lo + (d3.hi * kSixth.lo + d3Lo * kSixth.hi)};
     const double w = t.z.hi;
-    t.cosTail = w * w * (1.0 / 24 - w * (1.0 / 720 - w * (1.0 / 40320)));
-    t.sinTail = t.dh * w * (1.0 / 6 - w * (1.0 / 120 - w * (1.0 / 5040))) + 0.5 * w * t.dl;
+    t.even = w * w * (1.0 / 24 - w * (1.0 / 720 - w * (1.0 / 40320))) + t.dh * w * t.dl * (1.0 / 6);
+    t.odd = t.dh * w * w * (1.0 / 120 - w * (1.0 / 5040 - w * (1.0 / 362880)));
     return t;
 }
 
-// sin(a + d) = S + C d - S d^2/2 + S cosTail - C sinTail. The three leading products and their
-// sums are exact; the rest rounds under 2^-70.2 of the value, almost all of it from C sinTail
-// (below 2^-20.6 |d| with six roundings; |d| <= 1.12 sin r, |S| <= 2 sin r). Allowed 2^-69.
-constexpr double kSinRel = 0x1p-69;
+// sin(a + d) = S + C d - S d^2/2 - C d^3/6 + S even + C odd: the four leading parts and their
+// sums are exact; every other term is under 2^-50 of the value, and rounds under 2^-88 of it
+// in all (|S| <= 2 sin r, |d| <= 1.12 sin r). Allowed 2^-86.
+constexpr double kSinRel = 0x1p-86;
 inline Pair sinKernel(const TrigArgument& t) {
     const TrigPoint& p = *t.p;
     const Pair cd = twoProduct(p.cHi, t.dh);
     const Pair sz = twoProduct(p.sHi, 0.5 * t.z.hi);
+    const Pair cc = twoProduct(p.cHi, t.cube.hi);
     const Pair h1 = twoSum(p.sHi, cd.hi);
     const Pair h2 = twoSum(h1.hi, -sz.hi);
-    const double small = (h1.lo + h2.lo) + (cd.lo - sz.lo) + p.sLo + (p.cHi * t.dl + p.cLo * t.dh) -
-                         (p.sHi * (0.5 * t.z.lo + t.zRest) + p.sLo * (0.5 * t.z.hi));
-    const double tails = p.sHi * t.cosTail - p.cHi * t.sinTail;
-    return fastTwoSum(h2.hi, small + tails);
+    const Pair h3 = twoSum(h2.hi, -cc.hi);
+    const double parts = ((h1.lo + h2.lo) + h3.lo) + ((cd.lo - sz.lo) - cc.lo);
+    const double rest = (p.sLo + (p.cHi * t.dl + p.cLo * t.dh)) -
+                        (p.sHi * t.zRest + p.sLo * (0.5 * t.z.hi)) -
+                        (p.cHi * t.cube.lo + p.cLo * t.cube.hi);
+    const double tails = p.sHi * t.even + p.cHi * t.odd;
+    return fastTwoSum(h3.hi, parts + (rest + tails));
 }
-// cos(a + d) = C - S d - C d^2/2 + C cosTail + S sinTail: the same terms, but the tail that
-// rounds most, S sinTail, is under 2^-29.6 while the value is over 0.7. Allowed 2^-76.
-constexpr double kCosRel = 0x1p-76;
+// cos(a + d) = C - S d - C d^2/2 + S d^3/6 + C even - S odd, likewise; the value is over 0.7.
+constexpr double kCosRel = 0x1p-86;
 inline Pair cosKernel(const TrigArgument& t) {
     const TrigPoint& p = *t.p;
     const Pair sd = twoProduct(p.sHi, t.dh);
     const Pair cz = twoProduct(p.cHi, 0.5 * t.z.hi);
+    const Pair sc = twoProduct(p.sHi, t.cube.hi);
     const Pair h1 = twoSum(p.cHi, -sd.hi);
     const Pair h2 = twoSum(h1.hi, -cz.hi);
-    const double small = (h1.lo + h2.lo) - (sd.lo + cz.lo) + p.cLo - (p.sHi * t.dl + p.sLo * t.dh) -
-                         (p.cHi * (0.5 * t.z.lo + t.zRest) + p.cLo * (0.5 * t.z.hi));
-    const double tails = p.cHi * t.cosTail + p.sHi * t.sinTail;
-    return fastTwoSum(h2.hi, small + tails);
+    const Pair h3 = twoSum(h2.hi, sc.hi);
+    const double parts = ((h1.lo + h2.lo) + h3.lo) + ((sc.lo - sd.lo) - cz.lo);
+    const double rest = (p.cLo - (p.sHi * t.dl + p.sLo * t.dh)) -
+                        (p.cHi * t.zRest + p.cLo * (0.5 * t.z.hi)) +
+                        (p.sHi * t.cube.lo + p.sLo * t.cube.hi);
+    const double tails = p.cHi * t.even - p.sHi * t.odd;
+    return fastTwoSum(h3.hi, parts + (rest + tails));
 }
 
 // The kernel's value for |r| with its sign; sin and cos move by no more than their argument, so
@@ -393,7 +415,7 @@ void trig(double x, Want want, Estimate& sinOut, Estimate& cosOut) {
         cosOut = {1, 0, 0x1p-55};
         return;
     }
-    const Reduced red = reduce(ax);
+    const Reduced red = reduce(ax, 0);
     const bool negativeR = red.r.hi < 0;
     const Pair r = negativeR ? Pair{-red.r.hi, -red.r.lo} : red.r;
     const TrigArgument t = trigArgument(r);
@@ -406,6 +428,41 @@ void trig(double x, Want want, Estimate& sinOut, Estimate& cosOut) {
         sinOut = kernel(q.sinFromCos, q.sinNegative);
     if (want != Want::sin)
         cosOut = kernel(!q.sinFromCos, q.cosNegative);
+}
+
+// The extended argument's 64 bits as its top 53 and the other 11, both exact doubles; the same
+// kernels. Below 2^-33, x^3/6 < 2^-68 |x| and x^2/2 < 2^-67: sin x rounds to x and cos x to 1 in
+// 64 bits.
+constexpr int kTinyTrigExtendedExponent = -33;
+void trigExtended(const ExtendedParts& x, Estimate& sinOut, Estimate& cosOut) {
+    sinOut = cosOut = kNone;
+    const int top = x.exponent + 63; // the leading bit's, the significand being normal
+    if (!(x.significand >> 63) || top >= 20 || top < kTinyTrigExtendedExponent)
+        return;
+    const double unit = pow2(x.exponent);
+    const double xh = static_cast<double>(x.significand >> 11 << 11) * unit;
+    const double xl = static_cast<double>(x.significand & 0x7ff) * unit;
+    const Reduced red = reduce(xh, xl);
+    const bool negativeR = red.r.hi < 0;
+    const Pair r = negativeR ? Pair{-red.r.hi, -red.r.lo} : red.r;
+    const TrigArgument t = trigArgument(r);
+    const Quadrant q = quadrant(red.quarter, negativeR, x.negative);
+    const auto kernel = [&](bool ofCos, bool negative) {
+        return ofCos ? signedEstimate(cosKernel(t), kCosRel, red.err, negative)
+                     : signedEstimate(sinKernel(t), kSinRel, red.err, negative);
+    };
+    sinOut = kernel(q.sinFromCos, q.sinNegative);
+    cosOut = kernel(!q.sinFromCos, q.cosNegative);
+}
+
+// decide, with the ends rounded to 64 bits: Extended's sum of two doubles is rounded once, and
+// monotonic too.
+inline bool decideExtended(const Estimate& v, Extended& out) {
+    const double e = (v.err + std::fabs(v.lo) * 0x1p-50) * (1 + 0x1p-49);
+    const Extended a = Extended(v.hi) + Extended(v.lo - e);
+    const Extended b = Extended(v.hi) + Extended(v.lo + e);
+    out = a;
+    return a == b;
 }
 
 // ---------------------------------------------------------------- atan2
@@ -1035,6 +1092,27 @@ Estimate hypotEstimate(double x, double y) {
     const double rLo = (((s.hi - r2.hi) - r2.lo) + sLo) / (2 * r); // s.hi - r2.hi exact
     const Pair v = fastTwoSum(r, rLo);
     return {v.hi * up, v.lo * up, v.hi * up * kHypotRel};
+}
+
+void sincosExtendedEstimates(Extended x, Estimate& sinOut, Estimate& cosOut) {
+    trigExtended(decompose(x), sinOut, cosOut);
+}
+
+bool sincosExtended(Extended x, Extended& sinOut, Extended& cosOut) {
+    const ExtendedParts parts = decompose(x);
+    if (parts.significand >> 63 && parts.exponent + 63 < kTinyTrigExtendedExponent) {
+        sinOut = x;
+        cosOut = Extended(1);
+        return true;
+    }
+    Estimate s, c;
+    trigExtended(parts, s, c);
+    Extended so, co;
+    if (!decideExtended(s, so) || !decideExtended(c, co))
+        return false;
+    sinOut = so;
+    cosOut = co;
+    return true;
 }
 
 bool sincos(double x, double& sinOut, double& cosOut) {

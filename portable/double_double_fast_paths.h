@@ -6,12 +6,17 @@
 // stores; false when the rounding is not certain or the arguments lie outside its range, and
 // the exact path must decide. Arguments are finite; NaNs and infinities are never passed.
 
+#include "portable/extended.h"
+
 namespace rangeconv::double_double {
 
 /// sin x and cos x, |x| < 2^20; both or neither are stored.
 bool sincos(double x, double& sinOut, double& cosOut);
 bool sin(double x, double& out);
 bool cos(double x, double& out);
+
+/// The extended sin x and cos x, rounded to 64 bits, x finite and nonzero, |x| < 2^20.
+bool sincosExtended(Extended x, Extended& sinOut, Extended& cosOut);
 
 /// atan2(y, x), max(|x|, |y|) < 2^500, min(|x|, |y|) > 2^-500, their ratio over 2^-900.
 bool atan2(double y, double x, double& out);
@@ -28,5 +33,7 @@ Estimate sinEstimate(double x);
 Estimate cosEstimate(double x);
 Estimate atan2Estimate(double y, double x);
 Estimate hypotEstimate(double x, double y);
+/// Outside 2^-33 <= |x| < 2^20 both errs are infinite.
+void sincosExtendedEstimates(Extended x, Estimate& sinOut, Estimate& cosOut);
 
 } // namespace rangeconv::double_double

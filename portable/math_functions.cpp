@@ -1371,6 +1371,8 @@ void sincosExtended(Extended x, Extended& s, Extended& c) {
         c = Extended(1);
         return;
     }
+    if (rangeconv::double_double::sincosExtended(x, s, c))
+        return;
     const SinCos q = sincosQ(quadFromExtended(p), p.significand, p.exponent);
     s = extendedFromQuad(q.s);
     c = extendedFromQuad(q.c);

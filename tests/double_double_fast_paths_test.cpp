@@ -267,6 +267,90 @@ TEST(DoubleDoubleFastPathsTest, HypotIsCorrectlyRounded) {
     }
 }
 
+// An extended value as a Quad, exactly: 64 bits fit in 113.
+Quad quadOf(rangeconv::Extended x) {
+    const rangeconv::ExtendedParts p = rangeconv::decompose(x);
+    const Quad q = ldexpq(static_cast<Quad>(p.significand), p.exponent);
+    return p.negative ? -q : q;
+}
+std::string hex(rangeconv::Extended x) {
+    const rangeconv::ExtendedParts p = rangeconv::decompose(x);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s0x%016llxp%d", p.negative ? "-" : "",
+                  static_cast<unsigned long long>(p.significand), p.exponent);
+    return text;
+}
+
+// Whether got, normal, is the reference rounded to 64 bits: the reference must lie between the
+// midpoints around got, not within 2^-104 of one (then it is counted as undecided).
+bool wrongExtended(Tally& tally, bool answered, rangeconv::Extended got, Quad reference) {
+    if (!answered)
+        return false;
+    const rangeconv::ExtendedParts p = rangeconv::decompose(got);
+    const Quad ulp = ldexpq(1, p.exponent);
+    const Quad below = p.significand == 1ULL << 63 ? ulp / 2 : ulp;
+    const Quad g = quadOf(got);
+    const Quad delta = (reference < 0 ? -reference : reference) * static_cast<Quad>(0x1p-104);
+    // the midpoints on the side away from zero and toward it
+    const Quad up = p.negative ? g - ulp / 2 : g + ulp / 2;
+    const Quad down = p.negative ? g + below / 2 : g - below / 2;
+    const Quad lo = up < down ? up : down, hi = up < down ? down : up;
+    if (reference > lo + delta && reference < hi - delta)
+        return false;
+    if (reference < lo - delta || reference > hi + delta)
+        return true;
+    ++tally.undecided;
+    return false;
+}
+
+void checkSincosExtended(Tally& tally, rangeconv::Extended x) {
+    ++tally.calls;
+    rangeconv::Extended s = 0, c = 0;
+    const bool answered = dd::sincosExtended(x, s, c);
+    if (!answered)
+        ++tally.declined;
+    const Quad xq = quadOf(x);
+    dd::Estimate es, ec;
+    dd::sincosExtendedEstimates(x, es, ec);
+    EXPECT_FALSE(outOfBound(tally, es, sinq(xq))) << "sin(" << hex(x) << "): " << estimate(es);
+    EXPECT_FALSE(outOfBound(tally, ec, cosq(xq))) << "cos(" << hex(x) << "): " << estimate(ec);
+    EXPECT_FALSE(wrongExtended(tally, answered, s, sinq(xq)))
+        << "sin(" << hex(x) << ") = " << hex(s);
+    EXPECT_FALSE(wrongExtended(tally, answered, c, cosq(xq)))
+        << "cos(" << hex(x) << ") = " << hex(c);
+}
+
+// The projection's turns, k degrees for every bearing k a range file's line can have, and
+// extended arguments over the binades the path takes and around them.
+TEST(DoubleDoubleFastPathsTest, ExtendedSinAndCosAreCorrectlyRounded) {
+    using rangeconv::Extended;
+    const Extended degree = Extended(0x1.1df46a2529d39p-6) + Extended(0x1.5cp-62);
+    Draw draw;
+    {
+        Tally tally;
+        for (long i = 0; i < kDraws; ++i) {
+            checkSincosExtended(tally, Extended(static_cast<long long>(draw.random() % 2'000'000)) *
+                                           degree);
+            if (HasFailure())
+                return;
+        }
+        tally.print("extended sin/cos of k degrees");
+    }
+    {
+        Tally tally;
+        for (long i = 0; i < kDraws; ++i) {
+            rangeconv::ExtendedParts p;
+            p.negative = draw.random() & 1;
+            p.significand = draw.random() | 1ULL << 63;
+            p.exponent = static_cast<int>(draw.random() % 58) - 36 - 63; // 2^-36 .. 2^22
+            checkSincosExtended(tally, rangeconv::compose(p));
+            if (HasFailure())
+                return;
+        }
+        tally.print("extended sin/cos over binades");
+    }
+}
+
 // The hard cases of the math functions' own test (values within 2^-18 ulp of a midpoint,
 // multiples of pi/2, the ends of the ranges), and the edges of these paths' ranges.
 TEST(DoubleDoubleFastPathsTest, HardCasesAreDecidedOrDeclined) {
