@@ -1,5 +1,6 @@
-// Pairs of doubles hold about 106 bits; the estimates below keep 69 or more, so that the
-// correctly rounded double is decided for all but about one argument in 10^5. Every sum and
+// Pairs of doubles hold about 106 bits; the estimates below keep 69 or more (86 for sin and cos,
+// whose extended results need 64), so that the correctly rounded result is decided for all but
+// about one realistic argument in 10^4 or fewer. Every sum and
 // product that feeds the leading part is exact (TwoSum, Fast2Sum, Dekker's product); the
 // bounds count the roundings of what is left.
 
