@@ -53,8 +53,8 @@ SoftQuad defaultNan() {
 // The bits without sign of the nearest value to significand 2^exponent (significand != 0) in a
 // format of the given precision: the biased exponent above the fraction, so that a carry out
 // of the fraction steps the exponent, and a subnormal's carry makes the smallest normal. Bits
-// that were dropped before must be folded into the significand's lowest bit (sticky), at least
-// two places below the rounding point.
+// dropped before must be folded into the significand's lowest bit (sticky), which must stay
+// below the half-ulp bit once the significand is moved up to bit 127.
 UInt128 roundMagnitude(UInt128 significand, int exponent, int precision, int bias, int maxField) {
     const int lz = countlZero(significand);
     significand <<= lz;
@@ -80,10 +80,8 @@ UInt128 roundMagnitude(UInt128 significand, int exponent, int precision, int bia
     }
     if (field < 1)
         return kept;
-    const UInt128 bits =
-        (UInt128(static_cast<std::uint64_t>(field - 1)) << (precision - 1)) + kept;
-    const UInt128 infinityBits = UInt128(static_cast<std::uint64_t>(maxField)) << (precision - 1);
-    return bits > infinityBits ? infinityBits : bits;
+    // from the largest exponent the carry lands exactly on the infinity's bits
+    return (UInt128(static_cast<std::uint64_t>(field - 1)) << (precision - 1)) + kept;
 }
 
 SoftQuad packed(bool negative, UInt128 significand, int exponent) {
@@ -104,6 +102,15 @@ SoftQuad chosenNan(SoftQuad a, const Unpacked& ua, SoftQuad b, const Unpacked& u
     if (ua.significand > ub.significand || (ua.significand == ub.significand && firstOnTie))
         return quieted(a);
     return quieted(b);
+}
+
+// v to within a relative 2^-52
+double approximate(UInt128 v) {
+    return static_cast<double>(high64(v)) * 0x1p64 + static_cast<double>(low64(v));
+}
+// v w modulo 2^128
+UInt128 timesWord(UInt128 v, std::uint64_t w) {
+    return mul64x64(low64(v), w) + makeUInt128(high64(v) * w, 0);
 }
 
 SoftQuad fromInteger(bool negative, std::uint64_t magnitude) {
@@ -248,8 +255,11 @@ SoftQuad SoftQuad::quotient(SoftQuad a, SoftQuad b) {
         return ua.kind == Kind::zero ? defaultNan() : infinity(negative);
     if (ua.kind == Kind::zero)
         return fromBits(negative ? kSign : 0, 0);
-    // Restoring division, one quotient bit a step: 113 bits, two more and a sticky bit for the
-    // rounding. The remainder stays under twice the divisor, so under 2^114.
+    // Long division: the quotient's leading 1, then digits of 48, 48 and 19 bits, 116 in all
+    // with a sticky bit from the remainder. Each digit is estimated in double (to within one:
+    // under 2^-50 relative error on a digit under 2^48) and made exact by the remainder, whose
+    // value then stays within one divisor of the range [0, divisor): so its low 128 bits alone
+    // give it, and no product needs more.
     UInt128 remainder = ua.significand;
     const UInt128 divisor = ub.significand;
     int exponent = ua.exponent - ub.exponent;
@@ -257,14 +267,22 @@ SoftQuad SoftQuad::quotient(SoftQuad a, SoftQuad b) {
         remainder <<= 1;
         --exponent;
     }
-    UInt128 q = 0;
-    for (int i = 0; i < kPrecision + 3; ++i) {
-        q <<= 1;
-        if (remainder >= divisor) {
-            remainder -= divisor;
-            q |= 1;
+    remainder -= divisor;
+    UInt128 q = 1;
+    const double reciprocal = 1 / approximate(divisor);
+    for (const int bits : {48, 48, 19}) {
+        auto digit = static_cast<std::uint64_t>(approximate(remainder) * reciprocal *
+                                                static_cast<double>(1ULL << bits));
+        remainder = (remainder << bits) - timesWord(divisor, digit);
+        while (high64(remainder) >> 63) { // negative: the estimate was over
+            --digit;
+            remainder += divisor;
         }
-        remainder <<= 1;
+        while (remainder >= divisor) {
+            ++digit;
+            remainder -= divisor;
+        }
+        q = (q << bits) + digit;
     }
     return packed(negative, q | UInt128(remainder ? 1 : 0), exponent - (kPrecision + 2));
 }

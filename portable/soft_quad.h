@@ -15,12 +15,12 @@ class SoftQuad {
   public:
     constexpr SoftQuad() = default;
     // Implicit, as the native type converts: exact for double and for the integer types.
-    SoftQuad(double x);          // NOLINT
-    SoftQuad(int v);             // NOLINT
-    SoftQuad(long v);            // NOLINT
-    SoftQuad(long long v);       // NOLINT
-    SoftQuad(unsigned v);        // NOLINT
-    SoftQuad(unsigned long v);   // NOLINT
+    SoftQuad(double x);             // NOLINT
+    SoftQuad(int v);                // NOLINT
+    SoftQuad(long v);               // NOLINT
+    SoftQuad(long long v);          // NOLINT
+    SoftQuad(unsigned v);           // NOLINT
+    SoftQuad(unsigned long v);      // NOLINT
     SoftQuad(unsigned long long v); // NOLINT
     /// Rounded to nearest even above 2^113.
     SoftQuad(UInt128 v); // NOLINT

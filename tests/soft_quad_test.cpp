@@ -70,48 +70,81 @@ struct BinaryCase {
 };
 constexpr BinaryCase kBinaryCases[] = {
     {"sum tie rounds to even, down", '+', kOne, {0x3f8e000000000000, 0}, kOne},
-    {"sum tie rounds to even, up", '+', {0x3fff000000000000, 1}, {0x3f8e000000000000, 0},
+    {"sum tie rounds to even, up",
+     '+',
+     {0x3fff000000000000, 1},
+     {0x3f8e000000000000, 0},
      {0x3fff000000000000, 2}},
     {"sum just over a tie rounds up", '+', kOne, {0x3f8e000000000000, 1}, {0x3fff000000000000, 1}},
-    {"sum carries into the exponent", '+', {0x3fffffffffffffff, 0xffffffffffffffff},
-     {0x3f8e000000000000, 0}, {0x4000000000000000, 0}},
+    {"sum carries into the exponent",
+     '+',
+     {0x3fffffffffffffff, 0xffffffffffffffff},
+     {0x3f8e000000000000, 0},
+     {0x4000000000000000, 0}},
     {"a far smaller subtrahend only rounds", '-', kOne, {0x3e00000000000000, 0}, kOne},
-    {"a subtrahend just over half an ulp", '-', kOne, {0x3f8d000000000000, 1},
+    {"a subtrahend just over half an ulp",
+     '-',
+     kOne,
+     {0x3f8d000000000000, 1},
      {0x3ffeffffffffffff, 0xffffffffffffffff}},
     {"cancellation is exact", '-', {0x3fff000000000000, 1}, kOne, {0x3f8f000000000000, 0}},
     {"cancellation to a subnormal", '-', {0x0001000000000000, 5}, kMinNormal, {0, 5}},
     {"difference of equals is +0", '-', {0xc123456789abcdef, 42}, {0xc123456789abcdef, 42}, {0, 0}},
-    {"-0 plus -0 is -0", '+', {0x8000000000000000, 0}, {0x8000000000000000, 0},
+    {"-0 plus -0 is -0",
+     '+',
+     {0x8000000000000000, 0},
+     {0x8000000000000000, 0},
      {0x8000000000000000, 0}},
     {"-0 minus +0 is -0", '-', {0x8000000000000000, 0}, {0, 0}, {0x8000000000000000, 0}},
-    {"sum of subnormals becomes normal", '+', {0x0000800000000000, 0}, {0x0000800000000000, 0},
+    {"sum of subnormals becomes normal",
+     '+',
+     {0x0000800000000000, 0},
+     {0x0000800000000000, 0},
      kMinNormal},
     {"sum overflows on a tie to even", '+', kMax, {0x7f8d000000000000, 0}, kInf},
     {"sum below the tie stays finite", '+', kMax, {0x7f8cffffffffffff, 0xffffffffffffffff}, kMax},
     {"infinity minus infinity", '-', kInf, kInf, kDefaultNan},
-    {"product tie rounds to even", '*', {0x3fff000000000000, 0x0000000000010000},
-     {0x3fff000000000000, 0x0000000000008000}, {0x3fff000000000000, 0x0000000000018000}},
+    {"product tie rounds to even",
+     '*',
+     {0x3fff000000000000, 0x0000000000010000},
+     {0x3fff000000000000, 0x0000000000008000},
+     {0x3fff000000000000, 0x0000000000018000}},
     // (1 + 3u)(1 + (2^111 + 1)/3 u), u = 2^-112: just over a tie, by bits only the lowest word
     // of the full product holds
-    {"product just over a tie, by the lowest bits", '*', {0x3fff000000000000, 3},
-     {0x3fff2aaaaaaaaaaa, 0xaaaaaaaaaaaaaaab}, {0x3fff2aaaaaaaaaaa, 0xaaaaaaaaaaaaaaaf}},
+    {"product just over a tie, by the lowest bits",
+     '*',
+     {0x3fff000000000000, 3},
+     {0x3fff2aaaaaaaaaaa, 0xaaaaaaaaaaaaaaab},
+     {0x3fff2aaaaaaaaaaa, 0xaaaaaaaaaaaaaaaf}},
     {"product overflows", '*', kMax, {0x4000000000000000, 0}, kInf},
-    {"product becomes subnormal exactly", '*', kMinNormal, {0x3ffe000000000000, 0},
+    {"product becomes subnormal exactly",
+     '*',
+     kMinNormal,
+     {0x3ffe000000000000, 0},
      {0x0000800000000000, 0}},
     {"product under the smallest: tie to 0", '*', kSmallest, {0x3ffe000000000000, 0}, {0, 0}},
     {"product under the smallest: rounds up", '*', kSmallest, {0x3ffe800000000000, 0}, kSmallest},
     {"subnormal product tie to even", '*', {0, 3}, {0x3ffe000000000000, 0}, {0, 2}},
-    {"subnormal rounds up to the smallest normal", '*', {0x3ffeffffffffffff, 0xffffffffffffffff},
-     kMinNormal, kMinNormal},
+    {"subnormal rounds up to the smallest normal",
+     '*',
+     {0x3ffeffffffffffff, 0xffffffffffffffff},
+     kMinNormal,
+     kMinNormal},
     {"product far under the range", '*', kSmallest, kSmallest, {0, 0}},
     {"zero times infinity", '*', {0x8000000000000000, 0}, kInf, kDefaultNan},
     {"sign of a zero product", '*', {0x8000000000000000, 0}, kOne, {0x8000000000000000, 0}},
     {"one third", '/', kOne, {0x4000800000000000, 0}, {0x3ffd555555555555, 0x5555555555555555}},
-    {"two thirds", '/', {0x4000000000000000, 0}, {0x4000800000000000, 0},
+    {"two thirds",
+     '/',
+     {0x4000000000000000, 0},
+     {0x4000800000000000, 0},
      {0x3ffe555555555555, 0x5555555555555555}},
     {"one tenth", '/', kOne, {0x4002400000000000, 0}, {0x3ffb999999999999, 0x999999999999999a}},
-    {"quotient just over a tie, by the remainder", '/', {0x3fff000000000000, 0x0001ce0b479deb99},
-     {0x3fff59d47572ecfc, 0x003c419b1ac8ade8}, {0x3ffe7b01d2721547, 0xcbf87ba7da78abc9}},
+    {"quotient just over a tie, by the remainder",
+     '/',
+     {0x3fff000000000000, 0x0001ce0b479deb99},
+     {0x3fff59d47572ecfc, 0x003c419b1ac8ade8},
+     {0x3ffe7b01d2721547, 0xcbf87ba7da78abc9}},
     {"quotient of subnormals", '/', {0, 7}, {0, 2}, {0x4000c00000000000, 0}},
     {"quotient under the range, tie to even", '/', {0, 3}, {0x4000000000000000, 0}, {0, 2}},
     {"quotient overflows", '/', kMax, {0x3ffe000000000000, 0}, kInf},
@@ -124,18 +157,36 @@ constexpr BinaryCase kBinaryCases[] = {
     {"a number over infinity", '/', {0xc000000000000000, 0}, kInf, {0x8000000000000000, 0}},
     {"signalling NaN is quieted", '+', {0x7fff000000000000, 5}, kOne, {0x7fff800000000000, 5}},
     {"NaN second operand", '-', kOne, {0xffff000000000000, 9}, {0xffff800000000000, 9}},
-    {"larger fraction wins", '*', {0x7fff800000000000, 1}, {0xffff800000000000, 2},
+    {"larger fraction wins",
+     '*',
+     {0x7fff800000000000, 1},
+     {0xffff800000000000, 2},
      {0xffff800000000000, 2}},
-    {"quiet bit counts in the fraction", '/', {0x7fff400000000000, 0}, {0xffff800000000000, 0},
+    {"quiet bit counts in the fraction",
+     '/',
+     {0x7fff400000000000, 0},
+     {0xffff800000000000, 0},
      {0xffff800000000000, 0}},
-    {"tie of fractions in a sum: first", '+', {0x7fff800000000000, 3}, {0xffff800000000000, 3},
+    {"tie of fractions in a sum: first",
+     '+',
+     {0x7fff800000000000, 3},
+     {0xffff800000000000, 3},
      {0x7fff800000000000, 3}},
-    {"tie of fractions in a product: first", '*', {0x7fff000000000000, 3},
-     {0xffff000000000000, 3}, {0x7fff800000000000, 3}},
-    {"tie of fractions in a difference: second", '-', {0x7fff800000000000, 3},
-     {0xffff800000000000, 3}, {0xffff800000000000, 3}},
-    {"tie of fractions in a quotient: second", '/', {0x7fff000000000000, 3},
-     {0xffff000000000000, 3}, {0xffff800000000000, 3}},
+    {"tie of fractions in a product: first",
+     '*',
+     {0x7fff000000000000, 3},
+     {0xffff000000000000, 3},
+     {0x7fff800000000000, 3}},
+    {"tie of fractions in a difference: second",
+     '-',
+     {0x7fff800000000000, 3},
+     {0xffff800000000000, 3},
+     {0xffff800000000000, 3}},
+    {"tie of fractions in a quotient: second",
+     '/',
+     {0x7fff000000000000, 3},
+     {0xffff000000000000, 3},
+     {0xffff800000000000, 3}},
 };
 
 TEST(SoftQuadHardCases, Arithmetic) {
@@ -186,12 +237,14 @@ constexpr ToDoubleCase kToDoubleCases[] = {
     {"half the smallest double: tie to 0", {0x3bcc000000000000, 0}, 0},
     {"over half the smallest double", {0x3bcc000000000000, 1}, 1},
     {"one and a half smallest: tie to even", {0x3bcd800000000000, 0}, 2},
-    {"subnormal rounds to the smallest normal", {0x3c00ffffffffffff, 0xffffffffffffffff},
+    {"subnormal rounds to the smallest normal",
+     {0x3c00ffffffffffff, 0xffffffffffffffff},
      0x0010000000000000},
     {"smallest quad", kSmallest, 0},
     {"negative smallest quad", {0x8000000000000000, 1}, 0x8000000000000000},
     {"infinity", {0xffff000000000000, 0}, 0xfff0000000000000},
-    {"NaN keeps the top of its payload", {0x7fff000000000001, 0xff00000000000000},
+    {"NaN keeps the top of its payload",
+     {0x7fff000000000001, 0xff00000000000000},
      0x7ff800000000001f},
     {"NaN payload below a double's is lost", {0xffff000000000000, 1}, 0xfff8000000000000},
 };
@@ -234,7 +287,8 @@ struct FromWideCase {
 };
 constexpr FromWideCase kFromWideCases[] = {
     {"zero", {0, 0}, {0, 0}},
-    {"exact below 2^113", {0x0001ffffffffffff, 0xffffffffffffffff},
+    {"exact below 2^113",
+     {0x0001ffffffffffff, 0xffffffffffffffff},
      {0x406fffffffffffff, 0xffffffffffffffff}},
     {"tie to even, down", {0x0002000000000000, 1}, {0x4070000000000000, 0}},
     {"tie to even, up", {0x0002000000000000, 3}, {0x4070000000000000, 2}},
@@ -322,12 +376,20 @@ constexpr CompareCase kCompareCases[] = {
     {"zeros of both signs", {0, 0}, {0x8000000000000000, 0}, true, false, false},
     {"NaN with itself", {0x7fff800000000000, 0}, {0x7fff800000000000, 0}, false, false, false},
     {"NaN with a number", {0x7fff000000000001, 0}, kOne, false, false, false},
-    {"negatives order by magnitude backwards", {0xbfff000000000000, 1}, {0xbfff000000000000, 0},
-     false, true, false},
+    {"negatives order by magnitude backwards",
+     {0xbfff000000000000, 1},
+     {0xbfff000000000000, 0},
+     false,
+     true,
+     false},
     {"low word decides", {0x3fff000000000000, 1}, kOne, false, false, true},
     {"negative below positive", {0x8000000000000000, 1}, kSmallest, false, true, false},
-    {"minus zero above a negative", {0x8000000000000000, 0}, {0x8000000000000000, 1}, false,
-     false, true},
+    {"minus zero above a negative",
+     {0x8000000000000000, 0},
+     {0x8000000000000000, 1},
+     false,
+     false,
+     true},
     {"infinity above the largest", kInf, kMax, false, false, true},
     {"equal values", kMax, kMax, true, false, false},
 };
@@ -362,34 +424,6 @@ TEST(SoftQuadHardCases, MixedOperands) {
 }
 
 // ------------------------------------------------------------------ against __float128
-
-#ifdef __SIZEOF_FLOAT128__
-
-__extension__ typedef __float128 Native;
-
-Native native(Bits b) {
-    const std::uint64_t w[2] = {b.lo, b.hi};
-    Native q;
-    std::memcpy(&q, w, sizeof q);
-    return q;
-}
-Bits bitsOf(Native q) {
-    std::uint64_t w[2];
-    std::memcpy(w, &q, sizeof w);
-    return {w[1], w[0]};
-}
-Native nativeApply(char op, Native a, Native b) {
-    switch (op) {
-    case '+':
-        return a + b;
-    case '-':
-        return a - b;
-    case '*':
-        return a * b;
-    default:
-        return a / b;
-    }
-}
 
 constexpr std::uint64_t kFractionHigh = (1ULL << 48) - 1;
 
@@ -483,7 +517,8 @@ class Operands {
         case 0:
             return any();
         case 1: // a few low bits apart: deep cancellation
-            return {(a.hi & ~(1ULL << 63)) | (negative ? 1ULL << 63 : 0), a.lo ^ (word() >> below(64))};
+            return {(a.hi & ~(1ULL << 63)) | (negative ? 1ULL << 63 : 0),
+                    a.lo ^ (word() >> below(64))};
         case 2:
             delta = below(7) - 3;
             break;
@@ -520,7 +555,88 @@ class Operands {
     std::mt19937_64 random_;
 };
 
+// A quad near a tie of the rounding to double, or at an edge of its range.
+Bits nearDoubleTie(Operands& operands) {
+    const std::uint64_t low = operands.below(2) ? 1ULL << 59 : operands.word() >> 4;
+    const bool negative = operands.word() & 1; // in order: the sequence must be the same everywhere
+    Bits q = operands.withField(negative, 0x3fff - 1100 + operands.below(2200));
+    q.lo = (q.lo & ~((1ULL << 60) - 1)) | (low & ((1ULL << 60) - 1)) |
+           static_cast<std::uint64_t>(operands.below(2));
+    return q;
+}
+
+// The results of the operations, comparisons and conversions of a fixed sequence of operands,
+// folded into one word. The sequence is the same on every target (mt19937_64 is specified to
+// the bit), so that the targets without a reference still check the software type on many
+// operands, against a digest that __float128 gave.
+template <typename T, typename FromBits, typename ToBits>
+std::uint64_t operationsDigest(FromBits from, ToBits to) {
+    Operands operands(4242);
+    std::uint64_t digest = 0xcbf29ce484222325;
+    const auto fold = [&digest](std::uint64_t w) { digest = (digest ^ w) * 0x100000001b3; };
+    for (int i = 0; i < 100'000; ++i) {
+        const Bits a = operands.any();
+        const Bits b = operands.word() & 1 ? operands.partner(a) : operands.any();
+        const T x = from(a), y = from(b);
+        for (const T r : {x + y, x - y, x * y, x / y}) {
+            const Bits bits = to(r);
+            fold(bits.hi);
+            fold(bits.lo);
+        }
+        fold(static_cast<std::uint64_t>(x == y) | static_cast<std::uint64_t>(x != y) << 1 |
+             static_cast<std::uint64_t>(x < y) << 2 | static_cast<std::uint64_t>(x > y) << 3 |
+             static_cast<std::uint64_t>(x <= y) << 4 | static_cast<std::uint64_t>(x >= y) << 5);
+        fold(std::bit_cast<std::uint64_t>(static_cast<double>(x)));
+        fold(std::bit_cast<std::uint64_t>(static_cast<double>(from(nearDoubleTie(operands)))));
+        const Bits widened = to(static_cast<T>(std::bit_cast<double>(operands.word())));
+        fold(widened.hi);
+        fold(widened.lo);
+    }
+    return digest;
+}
+
+// as __float128 gave it on x86-64
+constexpr std::uint64_t kOperationsDigest = 0x448003448e0ec6c9;
+
+TEST(SoftQuadDigest, SameAsFloat128) {
+    EXPECT_EQ(hex(operationsDigest<SoftQuad>(soft, [](SoftQuad q) { return bitsOf(q); })),
+              hex(kOperationsDigest));
+}
+
+#ifdef __SIZEOF_FLOAT128__
+
+__extension__ typedef __float128 Native;
+
+Native native(Bits b) {
+    const std::uint64_t w[2] = {b.lo, b.hi};
+    Native q;
+    std::memcpy(&q, w, sizeof q);
+    return q;
+}
+Bits bitsOf(Native q) {
+    std::uint64_t w[2];
+    std::memcpy(w, &q, sizeof w);
+    return {w[1], w[0]};
+}
+Native nativeApply(char op, Native a, Native b) {
+    switch (op) {
+    case '+':
+        return a + b;
+    case '-':
+        return a - b;
+    case '*':
+        return a * b;
+    default:
+        return a / b;
+    }
+}
+
 constexpr int kReportedMismatches = 8;
+
+TEST(SoftQuadAgainstFloat128, Digest) {
+    EXPECT_EQ(hex(operationsDigest<Native>(native, [](Native q) { return bitsOf(q); })),
+              hex(kOperationsDigest));
+}
 
 // 2^e, for -16494 <= e <= 16383
 Bits power(int e) {
@@ -553,8 +669,8 @@ TEST(SoftQuadAgainstFloat128, HardCaseTables) {
         const int e = c.exponent + 63;
         if (e < -16494 || e > 16383)
             continue; // no such power: these rows are plainly zero or infinite
-        const Native part = static_cast<Native>(c.significand) * native({0x3fc0000000000000, 0}) *
-                            native(power(e));
+        const Native part =
+            static_cast<Native>(c.significand) * native({0x3fc0000000000000, 0}) * native(power(e));
         EXPECT_EQ(hex(bitsOf(c.negative ? -part : part)), hex(c.expected)) << c.name;
     }
     for (const FromWideCase& c : kFromWideCases) {
@@ -602,7 +718,7 @@ TEST(SoftQuadAgainstFloat128, Comparisons) {
         const Native na = native(a), nb = native(b);
         const auto relations = [](auto x, auto y) {
             return std::string{x == y ? '=' : '.', x != y ? '!' : '.', x < y ? '<' : '.',
-                               x > y ? '>' : '.', x <= y ? 'l' : '.', x >= y ? 'g' : '.'};
+                               x > y ? '>' : '.',  x <= y ? 'l' : '.', x >= y ? 'g' : '.'};
         };
         const std::string got = relations(sa, sb), expected = relations(na, nb);
         if (got != expected && ++mismatches <= kReportedMismatches)
@@ -622,15 +738,8 @@ TEST(SoftQuadAgainstFloat128, Conversions) {
     };
     for (int i = 0; i < 1'000'000; ++i) {
         // to double: any quad, and quads around the double range's ties and edges
-        Bits q = operands.any();
-        if (i & 1) {
-            const std::uint64_t low = operands.below(2) ? 1ULL << 59 : operands.word() >> 4;
-            q = operands.withField(operands.word() & 1, 0x3fff - 1100 + operands.below(2200));
-            q.lo = (q.lo & ~((1ULL << 60) - 1)) | (low & ((1ULL << 60) - 1)) |
-                   static_cast<std::uint64_t>(operands.below(2));
-        }
-        check("to double", hex(q),
-              hex(std::bit_cast<std::uint64_t>(static_cast<double>(soft(q)))),
+        const Bits q = i & 1 ? nearDoubleTie(operands) : operands.any();
+        check("to double", hex(q), hex(std::bit_cast<std::uint64_t>(static_cast<double>(soft(q)))),
               hex(std::bit_cast<std::uint64_t>(static_cast<double>(native(q)))));
 
         // from double: every bit pattern class, NaNs and subnormals included
@@ -674,8 +783,8 @@ TEST(SoftQuadAgainstFloat128, Conversions) {
 #else
 
 TEST(SoftQuadAgainstFloat128, Skipped) {
-    GTEST_SKIP() << "this compiler has no __float128 to compare with: on ARM only the hard "
-                    "cases above run";
+    GTEST_SKIP() << "this compiler has no __float128 to compare with: here the hard cases and "
+                    "the digest check the software type";
 }
 
 #endif
