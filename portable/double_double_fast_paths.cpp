@@ -54,8 +54,10 @@ inline bool decide(const Estimate& v, double& out) {
     const double e = (v.err + std::fabs(v.lo) * 0x1p-50) * (1 + 0x1p-49);
     const double a = v.hi + (v.lo - e);
     const double b = v.hi + (v.lo + e);
+    if (a != b)
+        return false;
     out = a;
-    return a == b;
+    return true;
 }
 
 // ---------------------------------------------------------------- sin and cos
@@ -462,8 +464,10 @@ inline bool decideExtended(const Estimate& v, Extended& out) {
     const double e = (v.err + std::fabs(v.lo) * 0x1p-50) * (1 + 0x1p-49);
     const Extended a = Extended(v.hi) + Extended(v.lo - e);
     const Extended b = Extended(v.hi) + Extended(v.lo + e);
+    if (!(a == b))
+        return false;
     out = a;
-    return a == b;
+    return true;
 }
 
 // ---------------------------------------------------------------- atan2
