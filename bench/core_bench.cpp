@@ -7,10 +7,12 @@
 
 #include "conversion/layered_outline_reader.h"
 #include "conversion/output_text.h"
+#include "conversion/projection.h"
 #include "conversion/range_conversion.h"
 #include "coverage/heywhatsthat_outline.h"
 #include "coverage/readsb_outline.h"
 #include "coverage/vrs_outline.h"
+#include "portable/extended.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -30,7 +32,6 @@ namespace {
 
 constexpr std::size_t kRangeLines = 2'000'000;
 constexpr std::size_t kLayeredBlocks = 200;
-constexpr long double kDegree = 0.017453292519943295769L;
 
 void countLines(benchmark::State& state, std::size_t lines) {
     state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines),
@@ -62,9 +63,11 @@ void BM_Floor(benchmark::State& state, Document document) {
     const std::size_t lines = static_cast<std::size_t>(state.range(0));
     const RangeConversion job = rangeJob(lines);
     const std::string& path = job.path;
-    const long double homeLat = job.home.lat * kDegree;
-    const long double homeLon = job.home.lon * kDegree;
-    const long double cosHome = std::cos(homeLat);
+    // the extended type and its sine and cosine, as the projection has them on this target
+    const Extended homeLat = Extended(job.home.lat) * kDegree;
+    const Extended homeLon = Extended(job.home.lon) * kDegree;
+    Extended sinHome, cosHome;
+    sincosExtended(homeLat, sinHome, cosHome);
     std::string chunk(64 * 1024, '\0');
     for (auto _ : state) {
         std::string out;
@@ -88,9 +91,10 @@ void BM_Floor(benchmark::State& state, Document document) {
                 p = eol + 1;
                 int d = 0;
                 std::from_chars(line.data(), line.data() + line.size(), d);
-                const long double theta = k * kDegree;
-                const long double north = d * std::cos(theta) / 60 * kDegree;
-                const long double east = d * std::sin(theta) / 60 * kDegree;
+                Extended sinTheta, cosTheta;
+                sincosExtended(Extended(k) * kDegree, sinTheta, cosTheta);
+                const Extended north = Extended(d) * cosTheta / Extended(60) * kDegree;
+                const Extended east = Extended(d) * sinTheta / Extended(60) * kDegree;
                 const double lat = static_cast<double>((homeLat + north) / kDegree);
                 const double lon = static_cast<double>((homeLon + east / cosHome) / kDegree);
                 char* q = buf;

@@ -1,20 +1,33 @@
 // The elementary functions of portable/math_functions.cpp, reached through the C library's names
-// (the link wraps them), against libquadmath rounded to double: its 113-bit values decide the
-// correctly rounded result for every argument below.
+// (the link wraps them) and sincosExtended. Where libquadmath exists (x86), against it rounded
+// to double or extended: its 113-bit values decide the correctly rounded result for every argument
+// below. Every target checks them against a table of such results (tests/data), which the x86
+// build writes and checks.
+
+#include "portable/extended.h"
+#include "portable/quad.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#ifdef RANGECONV_HAVE_QUADMATH
 #include <quadmath.h>
+#endif
 
+#include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // With the link's --wrap=fma this is the C library's own fma; glibc's is exact.
@@ -22,14 +35,20 @@ extern "C" double __real_fma(double, double, double);
 
 namespace {
 
+using rangeconv::testing_support::readBytes;
+
+#ifdef RANGECONV_HAVE_QUADMATH
 using Quad = __float128;
+#else
+using Quad = rangeconv::Quad; // binary128 all the same
+#endif
 
 // Through a volatile so that the compiler cannot fold a call with a constant argument.
 double opaque(double x) {
     volatile double v = x;
     return v;
 }
-long double opaque(long double x) {
+[[maybe_unused]] long double opaque(long double x) {
     volatile long double v = x;
     return v;
 }
@@ -39,7 +58,7 @@ std::string hex(double x) {
     std::snprintf(text, sizeof text, "%a", x);
     return text;
 }
-std::string hex(long double x) {
+[[maybe_unused]] std::string hex(long double x) {
     char text[40];
     std::snprintf(text, sizeof text, "%La", x);
     return text;
@@ -63,25 +82,25 @@ double cosOfSincos(double x) {
 struct Unary {
     const char* name;
     double (*ours)(double);
-    Quad (*reference)(Quad);
+    const char* reference; // the libquadmath function, without its q
 };
 const Unary kUnary[] = {
-    {"sin", [](double x) { return std::sin(opaque(x)); }, sinq},
-    {"cos", [](double x) { return std::cos(opaque(x)); }, cosq},
-    {"sincos.sin", [](double x) { return sinOfSincos(opaque(x)); }, sinq},
-    {"sincos.cos", [](double x) { return cosOfSincos(opaque(x)); }, cosq},
-    {"tan", [](double x) { return std::tan(opaque(x)); }, tanq},
-    {"atan", [](double x) { return std::atan(opaque(x)); }, atanq},
-    {"asin", [](double x) { return std::asin(opaque(x)); }, asinq},
-    {"acos", [](double x) { return std::acos(opaque(x)); }, acosq},
-    {"atanh", [](double x) { return std::atanh(opaque(x)); }, atanhq},
-    {"asinh", [](double x) { return std::asinh(opaque(x)); }, asinhq},
-    {"sinh", [](double x) { return std::sinh(opaque(x)); }, sinhq},
-    {"cbrt", [](double x) { return std::cbrt(opaque(x)); }, cbrtq},
-    {"exp", [](double x) { return std::exp(opaque(x)); }, expq},
-    {"expm1", [](double x) { return std::expm1(opaque(x)); }, expm1q},
-    {"log", [](double x) { return std::log(opaque(x)); }, logq},
-    {"log1p", [](double x) { return std::log1p(opaque(x)); }, log1pq},
+    {"sin", [](double x) { return std::sin(opaque(x)); }, "sin"},
+    {"cos", [](double x) { return std::cos(opaque(x)); }, "cos"},
+    {"sincos.sin", [](double x) { return sinOfSincos(opaque(x)); }, "sin"},
+    {"sincos.cos", [](double x) { return cosOfSincos(opaque(x)); }, "cos"},
+    {"tan", [](double x) { return std::tan(opaque(x)); }, "tan"},
+    {"atan", [](double x) { return std::atan(opaque(x)); }, "atan"},
+    {"asin", [](double x) { return std::asin(opaque(x)); }, "asin"},
+    {"acos", [](double x) { return std::acos(opaque(x)); }, "acos"},
+    {"atanh", [](double x) { return std::atanh(opaque(x)); }, "atanh"},
+    {"asinh", [](double x) { return std::asinh(opaque(x)); }, "asinh"},
+    {"sinh", [](double x) { return std::sinh(opaque(x)); }, "sinh"},
+    {"cbrt", [](double x) { return std::cbrt(opaque(x)); }, "cbrt"},
+    {"exp", [](double x) { return std::exp(opaque(x)); }, "exp"},
+    {"expm1", [](double x) { return std::expm1(opaque(x)); }, "expm1"},
+    {"log", [](double x) { return std::log(opaque(x)); }, "log"},
+    {"log1p", [](double x) { return std::log1p(opaque(x)); }, "log1p"},
 };
 const Unary& unary(const std::string& name) {
     for (const Unary& f : kUnary)
@@ -99,8 +118,25 @@ double hypotOurs(double x, double y) {
     return std::hypot(opaque(x), opaque(y));
 }
 
+#ifdef RANGECONV_HAVE_QUADMATH
+Quad libquadmath(const char* name, Quad x) {
+    struct Function {
+        const char* name;
+        Quad (*f)(Quad);
+    };
+    static const Function functions[] = {
+        {"sin", sinq},   {"cos", cosq},     {"tan", tanq},     {"atan", atanq},   {"asin", asinq},
+        {"acos", acosq}, {"atanh", atanhq}, {"asinh", asinhq}, {"sinh", sinhq},   {"cbrt", cbrtq},
+        {"exp", expq},   {"expm1", expm1q}, {"log", logq},     {"log1p", log1pq},
+    };
+    for (const Function& f : functions)
+        if (std::string(name) == f.name)
+            return f.f(x);
+    throw std::invalid_argument(name);
+}
+
 void expectReference(const Unary& f, double x) {
-    const double want = static_cast<double>(f.reference(x));
+    const double want = static_cast<double>(libquadmath(f.reference, x));
     const double got = f.ours(x);
     EXPECT_TRUE(same(got, want)) << f.name << "(" << hex(x) << ") = " << hex(got) << ", want "
                                  << hex(want);
@@ -110,16 +146,19 @@ void expectAtan2Reference(double y, double x) {
     EXPECT_TRUE(same(got, want)) << "atan2(" << hex(y) << ", " << hex(x) << ") = " << hex(got)
                                  << ", want " << hex(want);
 }
-void expectFmaReference(const char* kind, double a, double b, double c) {
-    const double want = __real_fma(a, b, c), got = fmaOurs(a, b, c);
-    EXPECT_TRUE(same(got, want)) << kind << ": fma(" << hex(a) << ", " << hex(b) << ", " << hex(c)
-                                 << ") = " << hex(got) << ", want " << hex(want);
-}
 void expectHypotReference(double x, double y) {
     const double want = static_cast<double>(hypotq(x, y)), got = hypotOurs(x, y);
     EXPECT_TRUE(same(got, want)) << "hypot(" << hex(x) << ", " << hex(y) << ") = " << hex(got)
                                  << ", want " << hex(want);
 }
+#endif
+
+// What to do with each argument of the lists below: check it, or write it into the table.
+struct Visit {
+    std::function<void(const Unary&, double)> unary;
+    std::function<void(double y, double x)> atan2;
+    std::function<void(double x, double y)> hypot;
+};
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -254,8 +293,10 @@ TEST(MathFunctionsTest, SpecialValuesFollowAnnexF) {
     }
 }
 
-// Each function over the ranges the outputs use and wider, uniform or spread over binades.
-void checkRandomArguments() {
+#ifdef RANGECONV_HAVE_QUADMATH
+// Each function over the ranges the outputs use and wider, uniform or spread over binades; with
+// draws of 1 every one, else a draws-th of them (the same arguments first).
+void visitRandomArguments(const Visit& visit, int draws = 1) {
     struct Range {
         const char* function;
         double lo, hi;
@@ -285,7 +326,7 @@ void checkRandomArguments() {
     };
     for (const Range& r : ranges) {
         const Unary& f = unary(r.function);
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 300 / draws; ++i) {
             double x = draw(r.lo, r.hi, r.binades);
             // the one-sided domains: fold into them
             if ((std::string(r.function) == "log" || std::string(r.function) == "log1p") &&
@@ -295,24 +336,24 @@ void checkRandomArguments() {
                  std::string(r.function) == "atanh") &&
                 std::fabs(x) >= 1)
                 continue;
-            expectReference(f, x);
+            visit.unary(f, x);
         }
     }
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 2000 / draws; ++i) {
         const double y = draw(-30, 30, true), x = draw(-30, 30, true);
-        expectAtan2Reference(y, x);
-        expectHypotReference(x, y);
+        visit.atan2(y, x);
+        visit.hypot(x, y);
         // the geodesic's arguments: unit-sized components
-        expectAtan2Reference(draw(-1, 1, false), draw(-1, 1, false));
-        expectHypotReference(draw(-1, 1, false), draw(-1, 1, false));
+        visit.atan2(draw(-1, 1, false), draw(-1, 1, false));
+        visit.hypot(draw(-1, 1, false), draw(-1, 1, false));
     }
-    for (int i = 0; i < 300; ++i)
-        expectAtan2Reference(draw(-1074, 1024, true), draw(-1074, 1024, true));
+    for (int i = 0; i < 300 / draws; ++i)
+        visit.atan2(draw(-1074, 1024, true), draw(-1074, 1024, true));
 }
 
 // Arguments whose values lie within 2^-18 ulp of a rounding midpoint (found by search against
 // libquadmath), tiny and huge arguments, near multiples of pi/2, near the ends of the domains.
-void checkHardCases() {
+void visitHardCases(const Visit& visit) {
     struct Cases {
         const char* function;
         std::vector<double> xs;
@@ -361,30 +402,31 @@ void checkHardCases() {
     };
     for (const Cases& c : table)
         for (double x : c.xs)
-            expectReference(unary(c.function), x);
+            visit.unary(unary(c.function), x);
     for (const char* name : {"sin", "cos", "sincos.sin", "sincos.cos", "tan"})
         for (double x : trigCommon) {
-            expectReference(unary(name), x);
-            expectReference(unary(name), -x);
+            visit.unary(unary(name), x);
+            visit.unary(unary(name), -x);
         }
-    expectAtan2Reference(0x1.67424b59c252ep+1, 0x1.43843ffd653b8p-1);
-    expectAtan2Reference(-0x1.ebe82ac0de80ap+1, -0x1.61287b73192fp+1);
-    expectAtan2Reference(kTiny, -1.0);
-    expectAtan2Reference(1.0, -kMax);
-    expectHypotReference(-0x1.4cb91072396bcp+0, 0x1.7c2331a5878c4p+1);
-    expectHypotReference(-0x1.aa06a7243c6b7p+1, 0x1.e5e5322eb1b94p+1);
-    expectHypotReference(kMax, 0x1p970);
-    expectHypotReference(0x1p-1074, 0x1.8p-1073);
+    visit.atan2(0x1.67424b59c252ep+1, 0x1.43843ffd653b8p-1);
+    visit.atan2(-0x1.ebe82ac0de80ap+1, -0x1.61287b73192fp+1);
+    visit.atan2(kTiny, -1.0);
+    visit.atan2(1.0, -kMax);
+    visit.hypot(-0x1.4cb91072396bcp+0, 0x1.7c2331a5878c4p+1);
+    visit.hypot(-0x1.aa06a7243c6b7p+1, 0x1.e5e5322eb1b94p+1);
+    visit.hypot(kMax, 0x1p970);
+    visit.hypot(0x1p-1074, 0x1.8p-1073);
 }
 
-// Whether x, a float128 sum (exact for the constructions below), lies halfway between doubles.
-bool onMidpoint(Quad x) {
-    const double near = static_cast<double>(x);
-    if (!std::isfinite(near) || x == near)
-        return false;
-    const double other = std::nextafter(near, x > near ? kInf : -kInf);
-    return 2 * (x - near) == static_cast<Quad>(other) - near;
+const Visit kExpectReference = {expectReference, expectAtan2Reference, expectHypotReference};
+void checkRandomArguments() {
+    visitRandomArguments(kExpectReference);
 }
+void checkHardCases() {
+    visitHardCases(kExpectReference);
+}
+
+#endif
 
 // fma: the exact a*b + c rounded once. Each value below follows from the rules by hand; the
 // C library's exact fma is asked too, so that a wrong hand value shows as well.
@@ -456,6 +498,21 @@ TEST(MathFunctionsTest, FmaSpecialValuesFollowAnnexF) {
             << ") = " << hex(got) << ", want " << hex(c.want);
         EXPECT_TRUE(same(__real_fma(c.a, c.b, c.c), c.want)) << c.why << ": the hand value";
     }
+}
+
+// Whether x, a binary128 sum (exact for the constructions below), lies halfway between doubles.
+bool onMidpoint(Quad x) {
+    const double near = static_cast<double>(x);
+    if (!std::isfinite(near) || x == near)
+        return false;
+    const double other = std::nextafter(near, x > near ? kInf : -kInf);
+    return 2 * (x - near) == static_cast<Quad>(other) - near;
+}
+
+void expectFmaReference(const char* kind, double a, double b, double c) {
+    const double want = __real_fma(a, b, c), got = fmaOurs(a, b, c);
+    EXPECT_TRUE(same(got, want)) << kind << ": fma(" << hex(a) << ", " << hex(b) << ", " << hex(c)
+                                 << ") = " << hex(got) << ", want " << hex(want);
 }
 
 // Against the C library's exact fma: GeographicLib's arguments (unit-sized, often cancelling
@@ -566,12 +623,16 @@ TEST(MathFunctionsTest, FmaIsCorrectlyRounded) {
     }
 }
 
+#ifdef RANGECONV_HAVE_QUADMATH
 TEST(MathFunctionsTest, RandomArgumentsAreCorrectlyRounded) {
     checkRandomArguments();
 }
 TEST(MathFunctionsTest, HardCasesAreCorrectlyRounded) {
     checkHardCases();
 }
+#endif
+
+#if defined(RANGECONV_HAVE_QUADMATH) && defined(RANGECONV_NATIVE_EXTENDED)
 
 // Under a 53-bit x87 precision, which some Windows threads start with, the long double
 // estimates are not trusted: every double function answers from its soft-float path alone.
@@ -822,5 +883,216 @@ TEST(MathFunctionsTest, LongDoubleSoftFloatPathAloneIsCorrectlyRounded) {
     for (const LongDoubleCase& c : cases)
         expectLongDoubleReference(c);
 }
+
+// The extended sin and cos answer from the x87 estimate when its rounding is certain, else from
+// the binary128 path, the only path of the other targets: the two must agree on every argument,
+// and under a 53-bit precision the binary128 path answers alone.
+TEST(MathFunctionsTest, LongDoubleFastPathGivesTheBinary128PathsBits) {
+    std::vector<LongDoubleCase> cases = wholeDegreeCases(1);
+    const std::vector<LongDoubleCase> more = anyArgumentCases(1);
+    cases.insert(cases.end(), more.begin(), more.end());
+    struct Values {
+        long double sin, cos, sinOfSincos, cosOfSincos;
+    };
+    auto values = [](long double x) {
+        Values v;
+        v.sin = std::sin(opaque(x));
+        v.cos = std::cos(opaque(x));
+        sincosl(opaque(x), &v.sinOfSincos, &v.cosOfSincos);
+        return v;
+    };
+    std::vector<Values> fast;
+    for (const LongDoubleCase& c : cases)
+        fast.push_back(values(c.x));
+    const X87Precision53 precision;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Values slow = values(cases[i].x);
+        const Values& f = fast[i];
+        // bit for bit: a sign of zero counts too
+        const auto bitsOf = [](long double v) { return rangeconv::decompose(v); };
+        const long double got[] = {f.sin, f.cos, f.sinOfSincos, f.cosOfSincos};
+        const long double want[] = {slow.sin, slow.cos, slow.sinOfSincos, slow.cosOfSincos};
+        for (int k = 0; k < 4; ++k) {
+            const rangeconv::ExtendedParts a = bitsOf(got[k]), b = bitsOf(want[k]);
+            EXPECT_TRUE(a.negative == b.negative && a.exponent == b.exponent &&
+                        a.significand == b.significand)
+                << cases[i].kind << ": " << hex(cases[i].x) << " (" << k << "): " << hex(got[k])
+                << " fast, " << hex(want[k]) << " binary128";
+        }
+    }
+}
+#endif
+
+// ---------------------------------------------------------------- the table of results
+
+// One row: the function's name as in kUnary, "atan2" (y, x), "hypot" (x, y) or "sincosl" (x, then
+// its sine and cosine); the arguments, then the correctly rounded results. Doubles are written as
+// the 16 hex digits of their bits, extended values as the 4 of sign and exponent and the 16 of
+// the significand.
+struct TableRow {
+    std::string function;
+    std::vector<std::string> fields;
+    int line = 0;
+};
+const char* const kTableFile = RANGECONV_TEST_DATA "/math_functions_results.txt";
+
+std::vector<TableRow> readTable() {
+    std::vector<TableRow> rows;
+    const std::string text = readBytes(kTableFile);
+    int n = 0;
+    for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+        end = std::min(text.find('\n', start), text.size());
+        const std::string line = text.substr(start, end - start);
+        ++n;
+        if (line.empty() || line[0] == '#')
+            continue;
+        TableRow row;
+        row.line = n;
+        std::size_t at = 0;
+        while (at < line.size()) {
+            const std::size_t end = std::min(line.find(' ', at), line.size());
+            (row.function.empty() ? row.function : row.fields.emplace_back()) =
+                line.substr(at, end - at);
+            at = end + 1;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+std::uint64_t hexField(std::string_view text) {
+    std::uint64_t v = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v, 16);
+    if (error != std::errc() || end != text.data() + text.size())
+        throw std::invalid_argument("not a hex number: " + std::string(text));
+    return v;
+}
+double doubleField(const std::string& text) {
+    if (text.size() != 16)
+        throw std::invalid_argument("not 16 hex digits: " + text);
+    return std::bit_cast<double>(hexField(text));
+}
+rangeconv::ExtendedParts extendedField(const std::string& text) {
+    if (text.size() != 20)
+        throw std::invalid_argument("not 20 hex digits: " + text);
+    const auto signAndExponent =
+        static_cast<unsigned>(hexField(std::string_view(text).substr(0, 4)));
+    const int biased = static_cast<int>(signAndExponent & 0x7fff);
+    return {(signAndExponent & 0x8000) != 0, (biased ? biased : 1) - 16383 - 63,
+            hexField(std::string_view(text).substr(4))};
+}
+// only the table's writer, on x86, uses it
+[[maybe_unused]] std::string doubleText(double x) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx",
+                  static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(x)));
+    return text;
+}
+std::string extendedText(const rangeconv::ExtendedParts& p) {
+    const bool normal = (p.significand >> 63) != 0;
+    const unsigned biased = normal ? static_cast<unsigned>(p.exponent + 16383 + 63) : 0;
+    char text[21];
+    std::snprintf(text, sizeof text, "%04x%016llx", (p.negative ? 0x8000u : 0u) | biased,
+                  static_cast<unsigned long long>(p.significand));
+    return text;
+}
+bool sameParts(const rangeconv::ExtendedParts& a, const rangeconv::ExtendedParts& b) {
+    return a.negative == b.negative && a.significand == b.significand &&
+           (a.significand == 0 || a.exponent == b.exponent);
+}
+
+// Every target: the table's arguments through our functions give the table's results.
+TEST(MathFunctionsTest, ResultsTableIsMatchedOnThisTarget) {
+    const std::vector<TableRow> rows = readTable();
+    ASSERT_GT(rows.size(), 1000u) << kTableFile << ": missing or cut";
+    for (const TableRow& row : rows) {
+        const std::string where = std::string(kTableFile) + ":" + std::to_string(row.line);
+        if (row.function == "sincosl") {
+            ASSERT_EQ(row.fields.size(), 3u) << where;
+            const rangeconv::Extended x = rangeconv::compose(extendedField(row.fields[0]));
+            rangeconv::Extended s, c;
+            rangeconv::sincosExtended(x, s, c);
+            EXPECT_TRUE(sameParts(rangeconv::decompose(s), extendedField(row.fields[1])))
+                << where << ": sin " << extendedText(rangeconv::decompose(s));
+            EXPECT_TRUE(sameParts(rangeconv::decompose(c), extendedField(row.fields[2])))
+                << where << ": cos " << extendedText(rangeconv::decompose(c));
+            continue;
+        }
+        double got;
+        if (row.function == "atan2" || row.function == "hypot") {
+            ASSERT_EQ(row.fields.size(), 3u) << where;
+            const double a = doubleField(row.fields[0]), b = doubleField(row.fields[1]);
+            got = row.function == "atan2" ? atan2Ours(a, b) : hypotOurs(a, b);
+        } else {
+            ASSERT_EQ(row.fields.size(), 2u) << where;
+            got = unary(row.function).ours(doubleField(row.fields[0]));
+        }
+        EXPECT_TRUE(same(got, doubleField(row.fields.back())))
+            << where << ": " << row.function << " gives " << hex(got);
+    }
+}
+
+#if defined(RANGECONV_HAVE_QUADMATH) && defined(RANGECONV_NATIVE_EXTENDED)
+// The table's rows: a sample of the random arguments above, all the hard ones, and extended
+// arguments of every kind; results from libquadmath.
+std::vector<std::string> tableRows() {
+    std::vector<std::string> rows;
+    const Visit write = {
+        [&](const Unary& f, double x) {
+            rows.push_back(std::string(f.name) + " " + doubleText(x) + " " +
+                           doubleText(static_cast<double>(libquadmath(f.reference, x))));
+        },
+        [&](double y, double x) {
+            rows.push_back("atan2 " + doubleText(y) + " " + doubleText(x) + " " +
+                           doubleText(static_cast<double>(atan2q(y, x))));
+        },
+        [&](double x, double y) {
+            rows.push_back("hypot " + doubleText(x) + " " + doubleText(y) + " " +
+                           doubleText(static_cast<double>(hypotq(x, y))));
+        },
+    };
+    visitHardCases(write);
+    visitRandomArguments(write, 12);
+    std::vector<LongDoubleCase> cases = wholeDegreeCases(64);
+    const std::vector<LongDoubleCase> more = anyArgumentCases(64);
+    cases.insert(cases.end(), more.begin(), more.end());
+    for (long double x :
+         {0.0L, -0.0L, std::numeric_limits<long double>::denorm_min(),
+          -std::numeric_limits<long double>::denorm_min(), 0x1.8p-16400L,
+          std::numeric_limits<long double>::min(), 0x1p-40L, 1e-4000L, 0x1p100L, 1e4000L,
+          -3.14159265358979323851L, std::numeric_limits<long double>::max()})
+        cases.push_back({"special", x});
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const LongDoubleCase& c = cases[i];
+        // every eighth of the many, all of the few chosen ones
+        const std::string kind = c.kind;
+        if (i % 8 != 0 && kind != "special" && kind != "near a midpoint" &&
+            kind != "degrees near a midpoint" && kind != "edges")
+            continue;
+        const long double s = static_cast<long double>(sinq(c.x));
+        const long double co = static_cast<long double>(cosq(c.x));
+        rows.push_back("sincosl " + extendedText(rangeconv::decompose(c.x)) + " " +
+                       extendedText(rangeconv::decompose(c.x == 0 ? c.x : s)) + " " +
+                       extendedText(rangeconv::decompose(co)));
+    }
+    return rows;
+}
+
+// The table is libquadmath's: RANGECONV_WRITE_MATH_TABLE=PATH writes it anew to PATH.
+TEST(MathFunctionsTest, ResultsTableIsLibquadmaths) {
+    const std::vector<std::string> rows = tableRows();
+    std::string text =
+        "# The correctly rounded results that every target's math_functions_test checks, from\n"
+        "# libquadmath; written by it on x86 with RANGECONV_WRITE_MATH_TABLE=PATH.\n"
+        "# function, arguments, results: doubles as the 16 hex digits of their bits,\n"
+        "# extended values as the 4 of sign and exponent and the 16 of the significand.\n";
+    for (const std::string& row : rows)
+        text += row + "\n";
+    if (const char* path = std::getenv("RANGECONV_WRITE_MATH_TABLE")) {
+        std::ofstream(path, std::ios::binary) << text;
+        GTEST_SKIP() << "wrote " << path;
+    }
+    EXPECT_TRUE(readBytes(kTableFile) == text) << kTableFile << " is not libquadmath's";
+}
+#endif
 
 } // namespace
