@@ -8,6 +8,7 @@
 // the estimates are its long double arithmetic. Linked in place of the C library's functions by
 // --wrap (portable/CMakeLists.txt).
 
+#include "portable/double_double_fast_paths.h"
 #include "portable/extended.h"
 #include "portable/extended_sincos.h"
 #include "portable/quad.h"
@@ -702,16 +703,16 @@ inline bool fastHypot(double x, double y, double& out) {
 
 #else
 
-// Without an x87 none of these has a fast path yet: the binary128 path answers every call. A
-// portable fast path for a function belongs in its function here, under the rule above.
-inline bool fastSin(double, double&) {
-    return false;
+// Without an x87 the estimates are pairs of doubles (portable/double_double_fast_paths.h) for the
+// functions the outputs call most; the others are left to the binary128 path, being rare there.
+inline bool fastSin(double x, double& out) {
+    return rangeconv::double_double::sin(x, out);
 }
-inline bool fastCos(double, double&) {
-    return false;
+inline bool fastCos(double x, double& out) {
+    return rangeconv::double_double::cos(x, out);
 }
-inline bool fastSincos(double, double&, double&) {
-    return false;
+inline bool fastSincos(double x, double& s, double& c) {
+    return rangeconv::double_double::sincos(x, s, c);
 }
 inline bool fastTan(double, double&) {
     return false;
@@ -719,8 +720,8 @@ inline bool fastTan(double, double&) {
 inline bool fastAtan(double, double&) {
     return false;
 }
-inline bool fastAtan2(double, double, double&) {
-    return false;
+inline bool fastAtan2(double y, double x, double& out) {
+    return rangeconv::double_double::atan2(y, x, out);
 }
 inline bool fastAsin(double, double&) {
     return false;
@@ -743,8 +744,8 @@ inline bool fastLog(double, double&) {
 inline bool fastLog1p(double, double&) {
     return false;
 }
-inline bool fastHypot(double, double, double&) {
-    return false;
+inline bool fastHypot(double x, double y, double& out) {
+    return rangeconv::double_double::hypot(x, y, out);
 }
 
 #endif
