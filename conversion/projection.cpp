@@ -30,10 +30,23 @@ std::string_view kmlTuple(GeoPoint p, CoordBuffer& buf) {
 
 } // namespace
 
+namespace {
+
+// Every line divides by these: the software type works out their reciprocals once.
+constexpr ExtendedDivisor kPerDegree(kDegree);
+constexpr ExtendedDivisor kSixty(60);
+
+ExtendedDivisor cosineOf(Extended angle) {
+    Extended s, c;
+    sincosExtended(angle, s, c);
+    return ExtendedDivisor(c);
+}
+
+} // namespace
+
 Projection::Projection(const HomePosition& home)
-    : homeLat_(Extended(home.lat) * kDegree), homeLon_(Extended(home.lon) * kDegree) {
-    Extended unused;
-    sincosExtended(homeLat_, unused, cosHomeLat_);
+    : homeLat_(Extended(home.lat) * kDegree), homeLon_(Extended(home.lon) * kDegree),
+      cosHomeLat_(cosineOf(homeLat_)) {
     for (std::int32_t k = 0; k < 360; ++k)
         turns_[static_cast<std::size_t>(k)] = turn(k);
 }
@@ -51,12 +64,12 @@ GeoPoint Projection::at(std::int32_t k, std::int32_t d) const {
     const Extended distance = d;
     const double north = static_cast<double>(distance * t.cos);
     const double east = static_cast<double>(distance * t.sin);
-    const double dLat = static_cast<double>((north / Extended(60)) * kDegree);
-    const double eastAngle = static_cast<double>((east / Extended(60)) * kDegree);
+    const double dLat = static_cast<double>((north / kSixty) * kDegree);
+    const double eastAngle = static_cast<double>((east / kSixty) * kDegree);
     const double dLon = static_cast<double>(eastAngle / cosHomeLat_);
     GeoPoint p;
-    p.lat = static_cast<double>((homeLat_ + dLat) / kDegree);
-    p.lon = static_cast<double>((homeLon_ + dLon) / kDegree);
+    p.lat = static_cast<double>((homeLat_ + dLat) / kPerDegree);
+    p.lon = static_cast<double>((homeLon_ + dLon) / kPerDegree);
     return p;
 }
 

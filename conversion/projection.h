@@ -43,7 +43,7 @@ class Projection {
 
     Extended homeLat_; // radians
     Extended homeLon_;
-    Extended cosHomeLat_;
+    ExtendedDivisor cosHomeLat_;
     // The bearings a range file holds, 0 to 359 degrees; others are worked out as they come.
     std::array<Turn, 360> turns_;
 };

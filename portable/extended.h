@@ -20,8 +20,19 @@ namespace rangeconv {
 
 #ifdef RANGECONV_NATIVE_EXTENDED
 using Extended = long double;
+/// A divisor for many divisions (for SoftExtended, with its reciprocal worked out once):
+/// a / ExtendedDivisor(d) is a / d.
+class ExtendedDivisor {
+  public:
+    constexpr explicit ExtendedDivisor(long double d) : d_(d) {}
+    friend constexpr long double operator/(long double a, ExtendedDivisor b) { return a / b.d_; }
+
+  private:
+    long double d_;
+};
 #else
 using Extended = SoftExtended;
+using ExtendedDivisor = SoftDivisor;
 #endif
 
 #ifdef RANGECONV_NATIVE_EXTENDED

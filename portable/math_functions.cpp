@@ -8,7 +8,9 @@
 // the estimates are its long double arithmetic. Linked in place of the C library's functions by
 // --wrap (portable/CMakeLists.txt).
 
+#include "portable/double_double_fast_paths.h"
 #include "portable/extended.h"
+#include "portable/extended_sincos.h"
 #include "portable/quad.h"
 #include "portable/uint128.h"
 
@@ -701,16 +703,16 @@ inline bool fastHypot(double x, double y, double& out) {
 
 #else
 
-// Without an x87 none of these has a fast path yet: the binary128 path answers every call. A
-// portable fast path for a function belongs in its function here, under the rule above.
-inline bool fastSin(double, double&) {
-    return false;
+// Without an x87 the estimates are pairs of doubles (portable/double_double_fast_paths.h) for the
+// functions the outputs call most; the others are left to the binary128 path, being rare there.
+inline bool fastSin(double x, double& out) {
+    return rangeconv::double_double::sin(x, out);
 }
-inline bool fastCos(double, double&) {
-    return false;
+inline bool fastCos(double x, double& out) {
+    return rangeconv::double_double::cos(x, out);
 }
-inline bool fastSincos(double, double&, double&) {
-    return false;
+inline bool fastSincos(double x, double& s, double& c) {
+    return rangeconv::double_double::sincos(x, s, c);
 }
 inline bool fastTan(double, double&) {
     return false;
@@ -718,8 +720,8 @@ inline bool fastTan(double, double&) {
 inline bool fastAtan(double, double&) {
     return false;
 }
-inline bool fastAtan2(double, double, double&) {
-    return false;
+inline bool fastAtan2(double y, double x, double& out) {
+    return rangeconv::double_double::atan2(y, x, out);
 }
 inline bool fastAsin(double, double&) {
     return false;
@@ -742,8 +744,8 @@ inline bool fastLog(double, double&) {
 inline bool fastLog1p(double, double&) {
     return false;
 }
-inline bool fastHypot(double, double, double&) {
-    return false;
+inline bool fastHypot(double x, double y, double& out) {
+    return rangeconv::double_double::hypot(x, y, out);
 }
 
 #endif
@@ -1308,6 +1310,11 @@ namespace rangeconv {
 void sincosExtended(Extended x, Extended& s, Extended& c) {
     __wrap_sincosl(x, &s, &c);
 }
+void sincosExtendedBinary128(Extended x, Extended& s, Extended& c) {
+    const SinCos q = sincosQ(x);
+    s = static_cast<long double>(q.s);
+    c = static_cast<long double>(q.c);
+}
 } // namespace rangeconv
 
 #else
@@ -1359,6 +1366,12 @@ rangeconv::Extended extendedFromQuad(Quad q) {
 } // namespace
 
 namespace rangeconv {
+void sincosExtendedBinary128(Extended x, Extended& s, Extended& c) {
+    const ExtendedParts p = decompose(x);
+    const SinCos q = sincosQ(quadFromExtended(p), p.significand, p.exponent);
+    s = extendedFromQuad(q.s);
+    c = extendedFromQuad(q.c);
+}
 void sincosExtended(Extended x, Extended& s, Extended& c) {
     if (!(x == x && x - x == Extended(0))) { // NaN or infinite
         s = c = x - x;
@@ -1370,9 +1383,13 @@ void sincosExtended(Extended x, Extended& s, Extended& c) {
         c = Extended(1);
         return;
     }
-    const SinCos q = sincosQ(quadFromExtended(p), p.significand, p.exponent);
-    s = extendedFromQuad(q.s);
-    c = extendedFromQuad(q.c);
+    ExtendedParts fastS, fastC;
+    if (sincosExtendedFast(p, fastS, fastC)) {
+        s = compose(fastS);
+        c = compose(fastC);
+        return;
+    }
+    sincosExtendedBinary128(x, s, c);
 }
 } // namespace rangeconv
 

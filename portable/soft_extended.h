@@ -38,8 +38,9 @@ class SoftExtended {
     constexpr explicit operator double() const { return std::bit_cast<double>(toDoubleBits()); }
 
     /// The value with the x87's memory layout: sign and biased exponent, and the 64-bit
-    /// significand with its explicit top bit. Only the encodings the x87 itself produces are
-    /// meant; an unnormal (exponent set, top bit clear) is read by its value.
+    /// significand with its explicit top bit. Only the encodings the x87's arithmetic
+    /// produces are meant: no unnormals or pseudo-denormals, whose top bit contradicts the
+    /// exponent.
     static constexpr SoftExtended fromBits(std::uint16_t signExponent, std::uint64_t significand) {
         SoftExtended x;
         x.se_ = signExponent;
@@ -256,20 +257,30 @@ class SoftExtended {
     }
 
     // floor(x 2^64 / d) and the remainder, for x < d and d with its top bit set. A quotient
-    // estimate from doubles, then one from the remainder, then the exact correction.
+    // estimate from doubles, a second one from the exact remainder, then the exact
+    // correction. Only signed conversions of integers below 2^53 are used: single instructions.
     static constexpr std::uint64_t quotient(std::uint64_t x, std::uint64_t d, std::uint64_t& r) {
-        const double dd = static_cast<double>(d);
-        const double estimate = static_cast<double>(x) / dd * 0x1p64;
-        std::uint64_t q =
-            estimate < 0x1p64 ? static_cast<std::uint64_t>(estimate) : ~std::uint64_t{0};
+        const double reciprocal = 1.0 / static_cast<double>(static_cast<std::int64_t>(d >> 11));
+        // x/d 2^53, off by a few units.
+        const double estimate =
+            static_cast<double>(static_cast<std::int64_t>(x >> 11)) * (reciprocal * 0x1p53);
+        std::uint64_t q = static_cast<std::uint64_t>(
+                              static_cast<std::int64_t>(estimate < 0x1p53 ? estimate : 0x1p53 - 1))
+                          << 11;
         const UInt128 n = makeUInt128(x, 0);
-        UInt128 rem = n - mul64x64(q, d); // off by a few thousand d at most, either way
-        const bool below = high64(rem) >> 63;
-        const UInt128 size = below ? -rem : rem;
-        const auto step = static_cast<std::uint64_t>(
-            (static_cast<double>(high64(size)) * 0x1p64 + static_cast<double>(low64(size))) / dd);
-        q = below ? q - step : q + step;
-        rem = n - mul64x64(q, d); // now within one d of the answer
+        // A few thousand d at most, either way: as a signed number its high word is small.
+        UInt128 rem = n - mul64x64(q, d);
+        const double scaled = static_cast<double>(static_cast<std::int64_t>(high64(rem))) * 0x1p53 +
+                              static_cast<double>(static_cast<std::int64_t>(low64(rem) >> 11));
+        q += static_cast<std::uint64_t>(static_cast<std::int64_t>(scaled * reciprocal));
+        rem = n - mul64x64(q, d); // now off by one d at most
+        const std::uint64_t under = 0 - (high64(rem) >> 63);
+        q += under;
+        rem += d & under;
+        const std::uint64_t over = 0 - static_cast<std::uint64_t>(rem >= d);
+        q -= over;
+        rem -= d & over;
+        // Never taken: the bounds above are wide enough.
         while (high64(rem) >> 63) {
             --q;
             rem += d;
@@ -282,19 +293,26 @@ class SoftExtended {
         return q;
     }
 
+    // quotientOf(x, r) is floor(x 2^64 / mb) with the remainder in r, for x < mb.
+    template <class Quotient>
     static constexpr SoftExtended divide(std::uint16_t sign, int ea, std::uint64_t ma, int eb,
-                                         std::uint64_t mb) {
+                                         std::uint64_t mb, const Quotient& quotientOf) {
         std::uint64_t r = 0;
         if (ma >= mb) {
             // ma/mb in [1, 2): the quotient's top bit is known, the next 64 come from ma - mb.
-            const std::uint64_t q = quotient(ma - mb, mb, r);
+            const std::uint64_t q = quotientOf(ma - mb, r);
             return round(sign, ea - eb + kBias, kTop | (q >> 1), (q << 63) | (r != 0));
         }
         // ma/mb in (1/2, 1): 64 bits from the quotient, one more from the remainder.
-        const std::uint64_t q = quotient(ma, mb, r);
+        const std::uint64_t q = quotientOf(ma, r);
         const bool half = r >= mb - r;
         const bool sticky = half ? r != mb - r : r != 0;
         return round(sign, ea - eb + kBias - 1, q, (half ? kTop : 0) | sticky);
+    }
+    static constexpr SoftExtended divide(std::uint16_t sign, int ea, std::uint64_t ma, int eb,
+                                         std::uint64_t mb) {
+        return divide(sign, ea, ma, eb, mb,
+                      [mb](std::uint64_t x, std::uint64_t& r) { return quotient(x, mb, r); });
     }
 
     static constexpr SoftExtended divideSpecial(SoftExtended a, SoftExtended b,
@@ -370,8 +388,66 @@ class SoftExtended {
         return sign | (kept + up);
     }
 
+    friend class SoftDivisor;
+
     std::uint64_t m_ = 0;
     std::uint16_t se_ = 0;
+};
+
+/// A divisor for many divisions, its reciprocal worked out once: a / SoftDivisor(d) has the
+/// bits of a / d, in about half the time.
+class SoftDivisor {
+  public:
+    constexpr explicit SoftDivisor(SoftExtended d) : d_(d) {
+        if (!SoftExtended::isOrdinary(d.se_ & SoftExtended::kField, d.m_))
+            return; // every division by it takes the general path
+        // floor((2^128 - 1) / m) - 2^64, from (2^64 - 1 - m) 2^64 + 2^64 - 1.
+        std::uint64_t r = 0;
+        std::uint64_t v = SoftExtended::quotient(~d.m_, d.m_, r);
+        UInt128 rest = UInt128(r) + UInt128(~std::uint64_t{0});
+        while (rest >= d.m_) {
+            ++v;
+            rest -= d.m_;
+        }
+        reciprocal_ = v;
+        ordinary_ = true;
+    }
+
+    friend constexpr SoftExtended operator/(SoftExtended a, const SoftDivisor& b) {
+        return divide(a, b);
+    }
+
+  private:
+    static constexpr SoftExtended divide(SoftExtended a, const SoftDivisor& b) {
+        const int ea = a.se_ & SoftExtended::kField;
+        if (!b.ordinary_ || !SoftExtended::isOrdinary(ea, a.m_)) [[unlikely]]
+            return a / b.d_;
+        return SoftExtended::divide(
+            (a.se_ ^ b.d_.se_) & SoftExtended::kSign, ea, a.m_, b.d_.se_ & SoftExtended::kField,
+            b.d_.m_, [&b](std::uint64_t x, std::uint64_t& r) { return b.quotient(x, r); });
+    }
+
+    // floor(x 2^64 / m) for x < m: the reciprocal's estimate is at most 2 below.
+    constexpr std::uint64_t quotient(std::uint64_t x, std::uint64_t& r) const {
+        const std::uint64_t m = d_.m_;
+        std::uint64_t q = x + high64(mul64x64(x, reciprocal_));
+        UInt128 rem = makeUInt128(x, 0) - mul64x64(q, m);
+        for (int i = 0; i < 2; ++i) {
+            const std::uint64_t over = 0 - static_cast<std::uint64_t>(rem >= m);
+            q -= over;
+            rem -= m & over;
+        }
+        while (rem >= m) { // never taken: the bound above
+            ++q;
+            rem -= m;
+        }
+        r = low64(rem);
+        return q;
+    }
+
+    SoftExtended d_;
+    std::uint64_t reciprocal_ = 0;
+    bool ordinary_ = false;
 };
 
 /// As decompose(long double): the sign, (biased exponent or 1) - 16383 - 63 and the

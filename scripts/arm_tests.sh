@@ -2,7 +2,8 @@
 # Runs the tests of an ARM build under qemu-user: arm_tests.sh arm64|armhf. First the
 # converter's tests (label "cli") of the Linux build in build/, with its goldens, against
 # build-TARGET/cli/rangeconv; then, for arm64, the whole suite of build-arm64 (no window),
-# whose test programs run under qemu too. Called by scripts/arm.sh --test, after the build.
+# whose test programs run under qemu too; then scripts/compare_outputs.sh against the Linux
+# build's converter. Called by scripts/arm.sh --test, after the build.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$ROOT/scripts/setup.sh"
@@ -44,3 +45,8 @@ if [ "$target" = arm64 ]; then
     (cd "$ROOT/build-arm64" && ctest --output-on-failure --parallel "$(nproc)")
 fi
 
+
+# Beyond the goldens: a fixed set of commands on large generated inputs, the outputs' hashes
+# against the Linux build's.
+echo "The $target build's outputs against the Linux build's:"
+"$ROOT/scripts/compare_outputs.sh" "$ROOT/build/cli/rangeconv" "$runner"

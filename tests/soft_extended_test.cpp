@@ -147,6 +147,9 @@ TEST(SoftExtendedHardCases, ArithmeticGivesTheX87Bits) {
         SCOPED_TRACE(std::string(c.name) + ": " + show(c.a) + " " + opName(c.op) + " " + show(c.b));
         EXPECT_EQ(bitsOf(apply(c.op, soft(c.a), soft(c.b))), c.expected);
         EXPECT_EQ(bitsOf(applyCompound(c.op, soft(c.a), soft(c.b))), c.expected);
+        if (c.op == Op::Div) {
+            EXPECT_EQ(bitsOf(soft(c.a) / SoftDivisor(soft(c.b))), c.expected);
+        }
 #ifdef HAVE_X87
         // The table itself, against the processor it was taken from.
         EXPECT_EQ(bitsOf(apply(c.op, native(c.a), native(c.b))), c.expected);
@@ -301,6 +304,7 @@ TEST(SoftExtendedHardCases, PartsAsForLongDouble) {
 // Worked out by the compiler: the projection's constants are.
 static_assert(SoftExtended(0.1) + SoftExtended(0x1p-60) > SoftExtended(0.1));
 static_assert(static_cast<double>(SoftExtended(1) / SoftExtended(3)) == 1.0 / 3.0);
+static_assert(static_cast<double>(SoftExtended(1) / SoftDivisor(SoftExtended(3))) == 1.0 / 3.0);
 
 // ------------------------------------------------------------------ against the x87 itself
 
@@ -418,6 +422,13 @@ TEST(SoftExtendedAgainstX87, ArithmeticBitForBit) {
                 ++failures;
                 ADD_FAILURE() << show(a) << " " << opName(op) << " " << show(b) << ": x87 "
                               << show(expected) << ", soft " << show(got);
+            }
+            // The divisor with its reciprocal worked out once must give the same bits.
+            if (op == Op::Div && bitsOf(soft(a) / SoftDivisor(soft(b))) != expected) {
+                ++failures;
+                ADD_FAILURE() << show(a) << " / SoftDivisor(" << show(b) << "): x87 "
+                              << show(expected) << ", soft "
+                              << show(bitsOf(soft(a) / SoftDivisor(soft(b))));
             }
         }
     }
