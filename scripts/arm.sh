@@ -95,11 +95,7 @@ build_target() {
         build_googletest "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
     fi
 
-    # nlohmann/json is headers only, so Debian's package serves as it is; its CMake files point
-    # at /usr/include, outside the target's root, so a prefix of its own holds the same files.
-    mkdir -p "$prefix/include" "$prefix/share/cmake/nlohmann_json"
-    ln -sfn /usr/include/nlohmann "$prefix/include/nlohmann"
-    cp /usr/share/cmake/nlohmann_json/*.cmake "$prefix/share/cmake/nlohmann_json/"
+    json_headers_into "$prefix"
 
     echo "Building rangeconv for $target in $build (log: $build/build.log)"
     if ! {

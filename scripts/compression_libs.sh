@@ -12,6 +12,16 @@
 [ "$(type -t fetch_debian_source)" = function ] ||
     source "$(dirname "${BASH_SOURCE[0]}")/geographiclib.sh"
 
+# nlohmann/json is headers only, so Debian's package serves a cross build as it is; but its
+# CMake files point at /usr/include, which would put Linux's own C headers before the target's.
+# PREFIX gets the same files. Usage: json_headers_into PREFIX
+json_headers_into() {
+    local prefix=$1
+    mkdir -p "$prefix/include" "$prefix/share/cmake/nlohmann_json"
+    ln -sfn /usr/include/nlohmann "$prefix/include/nlohmann"
+    cp /usr/share/cmake/nlohmann_json/*.cmake "$prefix/share/cmake/nlohmann_json/"
+}
+
 build_compression_libs() {
     local build_dir=$1
     shift

@@ -17,12 +17,7 @@ toolchain="$ROOT/cmake/mingw-w64-x86_64.cmake"
 build_geographiclib "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
 build_compression_libs "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
 
-# nlohmann/json is headers only, so Debian's package serves as it is; but its CMake files
-# point at /usr/include, which would put Linux's C headers before mingw's. A prefix of its own
-# holds the same files.
-mkdir -p "$prefix/include" "$prefix/share/cmake/nlohmann_json"
-ln -sfn /usr/include/nlohmann "$prefix/include/nlohmann"
-cp /usr/share/cmake/nlohmann_json/*.cmake "$prefix/share/cmake/nlohmann_json/"
+json_headers_into "$prefix"
 
 echo "Building rangeconv.exe in $build (log: $build/build.log)"
 if ! {
