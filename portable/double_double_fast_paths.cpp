@@ -1,7 +1,7 @@
-// Pairs of doubles hold about 106 bits; the estimates below keep 69 or more (86 for sin and cos), so that the correctly rounded result is decided for all but
-// about one realistic argument in 10^4 or fewer. Every sum and product that feeds the leading
-// part is exact (TwoSum, Fast2Sum, Dekker's product); the bounds count the roundings of what is
-// left.
+// Pairs of doubles hold about 106 bits; the estimates below keep 69 or more (86 for sin and
+// cos), so that the correctly rounded result is decided for all but about one realistic
+// argument in 10^4 or fewer. Every sum and product that feeds the leading part is exact
+// (TwoSum, Fast2Sum, Dekker's product); the bounds count the roundings of what is left.
 
 #include "portable/double_double_fast_paths.h"
 

@@ -1,14 +1,15 @@
 #pragma once
 // The x87's 80-bit extended type (64-bit significand, 15-bit exponent, round to nearest even),
 // which the projection's arithmetic is defined in. On x86 it is long double; elsewhere a
-// software type gives the same bits (SoftExtended, portable/soft_extended.h). RANGECONV_PORTABLE_MATH
-// chooses the software type on x86 too, so that it can be tested and measured there.
+// software type gives the same bits (SoftExtended, portable/soft_extended.h).
+// RANGECONV_PORTABLE_MATH chooses the software type on x86 too, so that it can be tested and
+// measured there.
 
 #include "portable/extended_parts.h"
 
 #include <cstdint>
 
-#if (defined(__x86_64__) || defined(__i386__)) && __LDBL_MANT_DIG__ == 64 &&                  \
+#if (defined(__x86_64__) || defined(__i386__)) && __LDBL_MANT_DIG__ == 64 &&                       \
     !defined(RANGECONV_PORTABLE_MATH)
 #define RANGECONV_NATIVE_EXTENDED 1
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 // IEEE binary128 (113-bit significand, round to nearest even), the exact functions' slow path
 // arithmetic: __float128 on x86 and long double on aarch64 (both libgcc's soft-float), and a
-// software type of our own where the compiler has neither (portable/soft_quad.h).
+// software type of our own where the compiler has neither (SoftQuad, portable/soft_quad.h).
 // RANGECONV_PORTABLE_MATH chooses the software type on x86 too.
 
 #include <cstdint>

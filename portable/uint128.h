@@ -47,9 +47,15 @@ class UInt128 {
     }
     friend constexpr UInt128 operator-(UInt128 a) { return UInt128() - a; }
     friend constexpr UInt128 operator~(UInt128 a) { return {~a.hi_, ~a.lo_}; }
-    friend constexpr UInt128 operator&(UInt128 a, UInt128 b) { return {a.hi_ & b.hi_, a.lo_ & b.lo_}; }
-    friend constexpr UInt128 operator|(UInt128 a, UInt128 b) { return {a.hi_ | b.hi_, a.lo_ | b.lo_}; }
-    friend constexpr UInt128 operator^(UInt128 a, UInt128 b) { return {a.hi_ ^ b.hi_, a.lo_ ^ b.lo_}; }
+    friend constexpr UInt128 operator&(UInt128 a, UInt128 b) {
+        return {a.hi_ & b.hi_, a.lo_ & b.lo_};
+    }
+    friend constexpr UInt128 operator|(UInt128 a, UInt128 b) {
+        return {a.hi_ | b.hi_, a.lo_ | b.lo_};
+    }
+    friend constexpr UInt128 operator^(UInt128 a, UInt128 b) {
+        return {a.hi_ ^ b.hi_, a.lo_ ^ b.lo_};
+    }
     // Shifts by 0 to 127, as for the native type.
     friend constexpr UInt128 operator<<(UInt128 a, int s) {
         if (s == 0)
