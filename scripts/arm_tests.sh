@@ -45,7 +45,6 @@ if [ "$target" = arm64 ]; then
     (cd "$ROOT/build-arm64" && ctest --output-on-failure --parallel "$(nproc)")
 fi
 
-
 # Beyond the goldens: a fixed set of commands on large generated inputs, the outputs' hashes
 # against the Linux build's.
 echo "The $target build's outputs against the Linux build's:"
