@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -426,12 +427,14 @@ TEST(LiveFeedTest, ALostConnectionIsRetriedAndTheLinesGoOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ScriptedServer server(
-            {Session{{wire(first)}, c.end}, Session{{wire(second)}, Session::End::Hold}});
+        std::atomic<std::uint64_t> linesSeen{0};
+        // The first connection ends once its lines are read, however slowly.
+        const auto firstRead = [&] { return linesSeen >= first.size(); };
+        const ScriptedServer server({Session{{wire(first)}, c.end, firstRead},
+                                     Session{{wire(second)}, Session::End::Hold}});
         Calls calls;
         LiveHooks hooks = recording(calls);
         const portable::StopRequests stops;
-        std::uint64_t linesSeen = 0;
         hooks.progress = [&](const LiveProgress& progress) {
             linesSeen = progress.survey->snapshot().counts.lines;
             if (linesSeen == lines.size())
@@ -439,7 +442,7 @@ TEST(LiveFeedTest, ALostConnectionIsRetriedAndTheLinesGoOn) {
         };
         SurveyAccumulator survey(settings());
         surveyLive(loopback(server), 20s, survey, hooks);
-        EXPECT_EQ(linesSeen, lines.size());
+        EXPECT_EQ(linesSeen.load(), lines.size());
         const std::string name = "127.0.0.1:" + std::to_string(server.port());
         EXPECT_EQ(calls.said, (std::vector<std::string>{"connection to " + name + c.says,
                                                         "reconnected to " + name}));

@@ -61,6 +61,8 @@ void ScriptedServer::serve() {
             if (session.chunks.size() < 2000)
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
+        while (session.endWhen && !session.endWhen() && !stop_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (session.end == Session::End::Hold) {
             held_.push_back(fd);
             continue;

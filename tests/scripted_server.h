@@ -2,16 +2,25 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace rangeconv::testing_support {
 
 /// How one connection goes: the chunks, sent one by one, then its end.
 struct Session {
+    enum class End { Close, Reset, Hold };
+    Session(std::vector<std::string> chunks, End end, std::function<bool()> endWhen = {})
+        : chunks(std::move(chunks)), end(end), endWhen(std::move(endWhen)) {}
+
     std::vector<std::string> chunks;
-    enum class End { Close, Reset, Hold } end = End::Close;
+    End end;
+    /// When set, the end waits until it says yes: a reset discards whatever the reader has not
+    /// taken yet, which a slow reader (under emulation, say) would otherwise lose.
+    std::function<bool()> endWhen;
 };
 
 /// Listens on 127.0.0.1, on a port of the system's choosing, and plays the sessions to the
