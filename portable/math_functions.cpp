@@ -5,7 +5,8 @@
 // A fast estimate with a proven error bound may answer first, but only when both ends of its
 // error interval round to the same double (for the extended sin and cos, a two-part estimate and
 // the same extended value): then it is the value the binary128 path gives. Where there is an x87
-// the estimates are its long double arithmetic. Linked in place of the C library's functions by
+// the estimates are its long double arithmetic, elsewhere pairs of doubles
+// (double_double_fast_paths, extended_sincos). Linked in place of the C library's functions by
 // --wrap (portable/CMakeLists.txt).
 
 #include "portable/double_double_fast_paths.h"
