@@ -65,7 +65,9 @@ const char* opName(Op op) {
     return "?";
 }
 
-SoftExtended apply(Op op, SoftExtended a, SoftExtended b) {
+// The same operation on the software type and, where there is one, the x87's.
+template <class Number>
+Number apply(Op op, Number a, Number b) {
     switch (op) {
     case Op::Add:
         return a + b;
@@ -107,20 +109,6 @@ Bits bitsOf(long double x) {
     std::memcpy(&b.m, &x, 8);
     std::memcpy(&b.se, reinterpret_cast<const unsigned char*>(&x) + 8, 2);
     return b;
-}
-
-long double apply(Op op, long double a, long double b) {
-    switch (op) {
-    case Op::Add:
-        return a + b;
-    case Op::Sub:
-        return a - b;
-    case Op::Mul:
-        return a * b;
-    case Op::Div:
-        return a / b;
-    }
-    return 0;
 }
 #endif
 

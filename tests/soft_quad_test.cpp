@@ -40,7 +40,9 @@ Bits bitsOf(SoftQuad q) {
 SoftQuad soft(Bits b) {
     return SoftQuad::fromBits(b.hi, b.lo);
 }
-SoftQuad apply(char op, SoftQuad a, SoftQuad b) {
+// The same operation on the software type and, where there is one, on __float128.
+template <class Number>
+Number apply(char op, Number a, Number b) {
     switch (op) {
     case '+':
         return a + b;
@@ -618,18 +620,6 @@ Bits bitsOf(Native q) {
     std::memcpy(w, &q, sizeof w);
     return {w[1], w[0]};
 }
-Native nativeApply(char op, Native a, Native b) {
-    switch (op) {
-    case '+':
-        return a + b;
-    case '-':
-        return a - b;
-    case '*':
-        return a * b;
-    default:
-        return a / b;
-    }
-}
 
 constexpr int kReportedMismatches = 8;
 
@@ -649,7 +639,7 @@ Bits power(int e) {
 // The tables' expected bits are the reference's own.
 TEST(SoftQuadAgainstFloat128, HardCaseTables) {
     for (const BinaryCase& c : kBinaryCases)
-        EXPECT_EQ(hex(bitsOf(nativeApply(c.op, native(c.a), native(c.b)))), hex(c.expected))
+        EXPECT_EQ(hex(bitsOf(apply(c.op, native(c.a), native(c.b)))), hex(c.expected))
             << c.name;
     for (const ToDoubleCase& c : kToDoubleCases)
         EXPECT_EQ(hex(std::bit_cast<std::uint64_t>(static_cast<double>(native(c.q)))),
@@ -688,7 +678,7 @@ TEST(SoftQuadAgainstFloat128, Arithmetic) {
             const Bits a = operands.any();
             const Bits b = operands.word() & 1 ? operands.partner(a) : operands.any();
             const Bits x = i & 1 ? a : b, y = i & 1 ? b : a;
-            const Bits expected = bitsOf(nativeApply(op, native(x), native(y)));
+            const Bits expected = bitsOf(apply(op, native(x), native(y)));
             const Bits got = bitsOf(apply(op, soft(x), soft(y)));
             if (got != expected && ++mismatches <= kReportedMismatches)
                 ADD_FAILURE() << hex(x) << ' ' << op << ' ' << hex(y) << ": " << hex(got)
