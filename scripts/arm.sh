@@ -54,16 +54,7 @@ build_googletest() {
     recipe=$(deps_recipe "" "$@" "$(dpkg-query -W -f '${Version}' googletest)")
     deps_current "$deps" googletest lib/libgtest.a "$recipe" && return 0
     echo "Building the static GoogleTest into $deps/prefix"
-    rm -rf "$deps/googletest-build"
-    {
-        cmake -S /usr/src/googletest -B "$deps/googletest-build" -DCMAKE_BUILD_TYPE=Release \
-            -DCMAKE_INSTALL_PREFIX="$deps/prefix" -DBUILD_GMOCK=OFF "$@" &&
-            cmake --build "$deps/googletest-build" --parallel "$(nproc)" &&
-            cmake --install "$deps/googletest-build"
-    } >"$deps/googletest-build.log" 2>&1 || {
-        cat "$deps/googletest-build.log" >&2
-        return 1
-    }
+    cmake_dependency "$deps" googletest /usr/src/googletest "" "" -DBUILD_GMOCK=OFF "$@" || return 1
     deps_record "$deps" googletest "$recipe"
 }
 

@@ -87,6 +87,26 @@ deps_record() {
     printf '%s\n' "$3" >"$1/prefix/.recipes/$2"
 }
 
+# Configures SOURCE afresh in DEPS/NAME-build (a cache would keep the last run's flags), builds
+# TARGET (empty: everything) and installs COMPONENT (empty: everything) into DEPS/prefix; what it
+# prints goes to DEPS/NAME-build.log, shown when a step fails.
+# Usage: cmake_dependency DEPS NAME SOURCE TARGET COMPONENT [cmake arguments...]
+cmake_dependency() {
+    local deps=$1 name=$2 src=$3 target=$4 component=$5
+    shift 5
+    local build="$deps/$name-build"
+    rm -rf "$build"
+    {
+        cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+            -DCMAKE_INSTALL_PREFIX="$deps/prefix" "$@" &&
+            cmake --build "$build" ${target:+--target "$target"} --parallel "$(nproc)" &&
+            cmake --install "$build" ${component:+--component "$component"}
+    } >"$build.log" 2>&1 || {
+        cat "$build.log" >&2
+        return 1
+    }
+}
+
 # The compiler may fuse a*b+c into one rounding where the source wrote two (GCC does on
 # aarch64), which moves the last bits of the geodesics: never, on any target.
 GEOGRAPHICLIB_FLAGS="-ffp-contract=off"
@@ -103,20 +123,10 @@ build_geographiclib() {
     install_missing cmake make dpkg-dev
     fetch_debian_source "$deps" geographiclib geographiclib CMakeLists.txt
     echo "Building the static GeographicLib into $prefix"
-    # A fresh configuration: the cache would keep the flags of the last one.
-    rm -rf "$deps/geographiclib-build"
-    {
-        CXXFLAGS="$GEOGRAPHICLIB_FLAGS" cmake -S "$src" -B "$deps/geographiclib-build" \
-            -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
-            -DBUILD_DOCUMENTATION=OFF -DBUILD_MANPAGES=OFF -DCONVERT_WARNINGS_TO_ERRORS=OFF \
-            -DEXAMPLEDIR= -DBINDIR= -DSBINDIR= -DMANDIR= -DDOCDIR= -DPKGDIR= "$@" &&
-            cmake --build "$deps/geographiclib-build" --target GeographicLib_STATIC \
-                --parallel "$(nproc)" &&
-            cmake --install "$deps/geographiclib-build"
-    } >"$deps/geographiclib-build.log" 2>&1 || {
-        cat "$deps/geographiclib-build.log" >&2
-        return 1
-    }
+    CXXFLAGS="$GEOGRAPHICLIB_FLAGS" cmake_dependency "$deps" geographiclib "$src" \
+        GeographicLib_STATIC "" -DBUILD_SHARED_LIBS=OFF -DBUILD_DOCUMENTATION=OFF \
+        -DBUILD_MANPAGES=OFF -DCONVERT_WARNINGS_TO_ERRORS=OFF -DEXAMPLEDIR= -DBINDIR= -DSBINDIR= \
+        -DMANDIR= -DDOCDIR= -DPKGDIR= "$@" || return 1
     deps_record "$deps" geographiclib "$recipe"
 }
 
