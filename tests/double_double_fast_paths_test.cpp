@@ -4,6 +4,7 @@
 // out of that check). How often each path declines, and the largest error seen as a share of
 // its bound, are printed, not asserted: those are matters of speed.
 
+#include "conversion/projection.h"
 #include "portable/double_double_fast_paths.h"
 #include "portable/extended_sincos.h"
 
@@ -324,13 +325,12 @@ void checkSincosExtended(Tally& tally, rangeconv::Extended x) {
 // arguments over the binades the path takes and around them.
 TEST(DoubleDoubleFastPathsTest, ExtendedSinAndCosAreCorrectlyRounded) {
     using rangeconv::Extended;
-    const Extended degree = Extended(0x1.1df46a2529d39p-6) + Extended(0x1.5cp-62);
     Draw draw;
     {
         Tally tally;
         for (long i = 0; i < kDraws; ++i) {
             checkSincosExtended(tally, Extended(static_cast<long long>(draw.random() % 2'000'000)) *
-                                           degree);
+                                           rangeconv::kDegree);
             if (HasFailure())
                 return;
         }
