@@ -11,14 +11,13 @@
 //   the partial sums, and n C5's rounding and the parts' truncation add n 2^-167: r is within
 //   2^-102 |r| + 2^-150 |x| of x - n pi/2 (and is exact when n = 0).
 // - Kernels, r = a + d, a = i/256, |d| <= 2^-9 + 2^-40, z = d^2 <= 2^-18 within 2^-103.5:
-//   the table holds sin a, cos a as pairs within 2^-105 (binary128 series, then two
-//   roundings). sin d = d (1 + z P), cos d = 1 + z Q, truncated after z^4 and z^5 (under
-//   2^-111). The doubles' parts of P and Q, under z/120 and z/24, are within 2^-51 of
-//   themselves (four roundings), so z P and z Q are within 2^-93.8 and 2^-91.6; each pair
-//   operation adds under 2^-103 of its operands' magnitudes. sin d and cos d are thus within
-//   2^-93.7 and 2^-91.5 of their values; S cos d + C sin d loses at most a factor 3 to
-//   cancellation (C |sin d| <= 2^-9 while S >= 2^-8 when i >= 1), C cos d - S sin d none: the
-//   kernels are within 2^-89.9 of sin and cos of r, relatively.
+//   the table holds sin a, cos a as pairs within 2^-105 (portable/double_double.h).
+//   sin d = d (1 + z P), cos d = 1 + z Q, truncated after z^4 and z^5 (under 2^-111). The doubles'
+//   parts of P and Q, under z/120 and z/24, are within 2^-51 of themselves (four roundings), so z P
+//   and z Q are within 2^-93.8 and 2^-91.6; each pair operation adds under 2^-103 of its operands'
+//   magnitudes. sin d and cos d are thus within 2^-93.7 and 2^-91.5 of their values; S cos d + C
+//   sin d loses at most a factor 3 to cancellation (C |sin d| <= 2^-9 while S >= 2^-8 when i >= 1),
+//   C cos d - S sin d none: the kernels are within 2^-89.9 of sin and cos of r, relatively.
 // - |r| <= 1.6 |sin r| and |r| <= 1.2 cos r, so r's error adds 2^-101 of the value and
 //   2^-150 |x|.
 // With 2^-104 more for the binary128 path's own error, the interval of half-width
@@ -27,7 +26,7 @@
 
 #include "portable/extended_sincos.h"
 
-#include "portable/quad.h"
+#include "portable/double_double.h"
 
 #include <bit>
 #include <cmath>
@@ -36,29 +35,12 @@
 namespace rangeconv {
 namespace {
 
-struct Pair { // hi + lo, |lo| <= ulp(hi) / 2 once normalised
-    double hi, lo;
-};
+using double_double::fastTwoSum;
+using double_double::Pair;
+using double_double::pow2;
+using double_double::twoProduct;
+using double_double::twoSum;
 
-inline Pair twoSum(double a, double b) {
-    const double s = a + b;
-    const double bb = s - a;
-    return {s, (a - (s - bb)) + (b - bb)};
-}
-inline Pair fastTwoSum(double a, double b) { // |a| >= |b| or a = 0
-    const double s = a + b;
-    return {s, b - (s - a)};
-}
-inline Pair split(double a) { // Veltkamp: two halves of 26 bits
-    const double t = a * 134217729.0;
-    const double h = t - (t - a);
-    return {h, a - h};
-}
-inline Pair twoProduct(double a, double b) {
-    const double p = a * b;
-    const Pair x = split(a), y = split(b);
-    return {p, (((x.hi * y.hi - p) + x.hi * y.lo) + x.lo * y.hi) + x.lo * y.lo};
-}
 inline Pair add(Pair a, double b) {
     const Pair s = twoSum(a.hi, b);
     return fastTwoSum(s.hi, s.lo + a.lo);
@@ -75,10 +57,6 @@ inline Pair negate(Pair a) {
     return {-a.hi, -a.lo};
 }
 
-inline double pow2(int e) { // -1022 <= e <= 1023
-    return std::bit_cast<double>(static_cast<std::uint64_t>(e + 1023) << 52);
-}
-
 // pi/2 in four parts of 27 bits and one of 53; 168 bits in all
 constexpr double kPio2C1 = 0x1.921fb54p+0;
 constexpr double kPio2C2 = 0x1.10b461p-30;
@@ -87,35 +65,8 @@ constexpr double kPio2C4 = 0x1.45c06e0p-86;
 constexpr double kPio2C5 = 0x1.cd129024e088ap-115;
 constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
 
-constexpr int kSteps = 256;
-struct Point {
-    Pair s, c;
-};
-// sin and cos of i/256 for i/256 < 0.79 > pi/4 + 2^-26, by their series in binary128: the
-// terms fall below 2^-120 of the first by the 17th
-struct Table {
-    Point at[kSteps * 79 / 100 + 2];
-    Table() {
-        for (int i = 0; i < static_cast<int>(sizeof at / sizeof at[0]); ++i) {
-            const Quad a = Quad(i) / Quad(kSteps);
-            const Quad a2 = a * a;
-            Quad sinSum = a, cosSum = Quad(1), sinTerm = a, cosTerm = Quad(1);
-            for (int k = 1; k <= 17; ++k) {
-                sinTerm = -sinTerm * a2 / Quad((2 * k) * (2 * k + 1));
-                cosTerm = -cosTerm * a2 / Quad((2 * k - 1) * (2 * k));
-                sinSum += sinTerm;
-                cosSum += cosTerm;
-            }
-            const double sh = static_cast<double>(sinSum), ch = static_cast<double>(cosSum);
-            at[i] = {{sh, static_cast<double>(sinSum - Quad(sh))},
-                     {ch, static_cast<double>(cosSum - Quad(ch))}};
-        }
-    }
-};
-const Table& table() {
-    static const Table t;
-    return t;
-}
+using double_double::kTrig;
+using double_double::kTrigSteps;
 
 // The nearest extended value to v = hi + lo (normalised, hi normal), when every value within
 // err of v rounds to it. In units of the extended ulp at hi's binade, v = N + t with N = the
@@ -184,9 +135,9 @@ bool sincosExtendedFast(const ExtendedParts& x, ExtendedParts& s, ExtendedParts&
         r = negate(r);
 
     // r = i/256 + d; d = r.hi - i/256 is exact (Sterbenz, or i = 0)
-    const int i = static_cast<int>(r.hi * kSteps + 0.5);
-    const Point& p = table().at[i];
-    const Pair d = twoSum(r.hi - static_cast<double>(i) / kSteps, r.lo);
+    const int i = static_cast<int>(r.hi * kTrigSteps + 0.5);
+    const Pair tableSin = {kTrig[i].sHi, kTrig[i].sLo}, tableCos = {kTrig[i].cHi, kTrig[i].cLo};
+    const Pair d = twoSum(r.hi - static_cast<double>(i) / kTrigSteps, r.lo);
     const Pair square = twoProduct(d.hi, d.hi);
     const Pair z = fastTwoSum(square.hi, square.lo + 2 * d.hi * d.lo); // d^2
     const double zh = z.hi;
@@ -198,8 +149,8 @@ bool sincosExtendedFast(const ExtendedParts& x, ExtendedParts& s, ExtendedParts&
     const Pair sinD = add(d, multiply(d, multiply(z, add(sixth, sinTail))));
     const Pair cosD = add(Pair{1, 0}, multiply(z, add(Pair{-0.5, 0}, cosTail)));
 
-    Pair sinR = add(multiply(p.s, cosD), multiply(p.c, sinD));
-    const Pair cosR = add(multiply(p.c, cosD), negate(multiply(p.s, sinD)));
+    Pair sinR = add(multiply(tableSin, cosD), multiply(tableCos, sinD));
+    const Pair cosR = add(multiply(tableCos, cosD), negate(multiply(tableSin, sinD)));
     if (negativeR)
         sinR = negate(sinR);
     // the quadrant turns (sin, cos) by a quarter each
