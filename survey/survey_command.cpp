@@ -95,7 +95,72 @@ std::string sourceName(const SurveyJob& job, std::string (*nameOf)(const std::st
     return name;
 }
 
-SurveyOrigin originOf(const SurveyJob& job) {
+// When a watched survey is worth handing out again: a table that moved, at most four times a
+// second; counts or the connection alone, at most once a second.
+class WatchPacer {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    bool due(std::uint64_t tableChanges, std::uint64_t lines, bool connected) {
+        const auto now = Clock::now();
+        const bool moved = tableChanges != tableChanges_;
+        const bool other = lines != lines_ || connected != connected_;
+        if (started_ && !moved && !other)
+            return false;
+        if (started_ && now - last_ < (moved ? kTableEvery : kCountsEvery))
+            return false;
+        started_ = true;
+        last_ = now;
+        tableChanges_ = tableChanges;
+        lines_ = lines;
+        connected_ = connected;
+        return true;
+    }
+
+  private:
+    static constexpr std::chrono::milliseconds kTableEvery{250};
+    static constexpr std::chrono::milliseconds kCountsEvery{1000};
+
+    bool started_ = false;
+    Clock::time_point last_;
+    std::uint64_t tableChanges_ = 0;
+    std::uint64_t lines_ = 0;
+    bool connected_ = false;
+};
+
+// A merged table has no change count of its own: its holders tell whether it moved. Each
+// report's order is its own, and an earlier result's points never come and go during a run.
+std::uint64_t holderKey(const std::optional<FarthestPosition>& p) {
+    if (!p)
+        return 0;
+    return p->fromEarlierResult ? 1 : p->order + 2;
+}
+
+class TableFingerprint {
+  public:
+    /// Whether the table's holders differ from the last time asked; a count of the calls
+    /// that said so, as WatchPacer takes it.
+    std::uint64_t changes(const SurveyResult& result) {
+        bool moved = false;
+        for (int l = 0; l < kSurveyLayers; ++l)
+            for (int k = 0; k < kBuckets; ++k) {
+                std::uint64_t& key = keys_[static_cast<std::size_t>(l * kBuckets + k)];
+                const std::uint64_t now = holderKey(result.farthest.at(l, k));
+                moved = moved || now != key;
+                key = now;
+            }
+        changes_ += moved ? 1 : 0;
+        return changes_;
+    }
+
+  private:
+    std::array<std::uint64_t, static_cast<std::size_t>(kSurveyLayers * kBuckets)> keys_{};
+    std::uint64_t changes_ = 0;
+};
+
+} // namespace
+
+SurveyOrigin surveyOrigin(const SurveyJob& job) {
     SurveyOrigin origin;
     for (const std::string& input : job.inputs)
         origin.inputs.push_back(displayName(input));
@@ -111,7 +176,7 @@ SurveyOrigin originOf(const SurveyJob& job) {
     return origin;
 }
 
-DocumentOptions documentOptions(const SurveyJob& job) {
+DocumentOptions surveyDocumentOptions(const SurveyJob& job) {
     DocumentOptions options;
     options.kind = job.as;
     options.layers = job.layers;
@@ -125,8 +190,6 @@ DocumentOptions documentOptions(const SurveyJob& job) {
     options.statsJson = job.statsJson;
     return options;
 }
-
-} // namespace
 
 EarlierResult readEarlierResult(const std::string& path, coverage::Station station,
                                 double maxRangeNm) {
@@ -249,8 +312,8 @@ void runSurvey(const SurveyJob& job, const Publish& publish) {
     settings.maxRangeNm = job.maxRangeNm;
     settings.confirm = job.confirm;
     settings.mlat = job.mlat;
-    const SurveyOrigin origin = originOf(job);
-    DocumentOptions document = documentOptions(job);
+    const SurveyOrigin origin = surveyOrigin(job);
+    DocumentOptions document = surveyDocumentOptions(job);
     const EarlierResult none;
     const EarlierResult& competing = earlier ? *earlier : none;
 
@@ -281,6 +344,14 @@ void runSurvey(const SurveyJob& job, const Publish& publish) {
                 progress.show(liveProgressText(p));
             };
         hooks.say = sayOver;
+        WatchPacer pacer;
+        if (job.watch)
+            hooks.watch = [&](const LiveProgress& p) {
+                // The copy and its finish only when there is something new to show.
+                if (pacer.due(survey.tableChanges(), survey.lines(), p.connected))
+                    job.watch(withEarlierResult(survey.snapshot(), station, competing),
+                              SurveyWatchState{p.connected, false});
+            };
         // A stop request ends the listening; what was heard is published before the end.
         const portable::StopRequests stops;
         surveyLive(*job.live, job.duration, survey, hooks);
@@ -296,6 +367,8 @@ void runSurvey(const SurveyJob& job, const Publish& publish) {
         last.emplace(std::move(combined));
     }
     progress.clear();
+    if (job.watch && last)
+        job.watch(*last, SurveyWatchState{false, true});
     if (job.quiet || !last)
         return;
     for (const std::string& line : surveySummary(*last, earlier ? &*earlier : nullptr, job.confirm))
