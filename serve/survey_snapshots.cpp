@@ -3,8 +3,6 @@
 #include "portable/stop_requests.h"
 
 #include <chrono>
-#include <filesystem>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -39,29 +37,13 @@ survey::SurveyWatch watchingSurvey(SnapshotBoard& board, const SnapshotFrame& fr
     };
 }
 
-SavedResults::Stamp SavedResults::stampOf(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path file = fs::u8path(path);
-    Stamp stamp;
-    stamp.size = fs::file_size(file, error);
-    if (error)
-        return {};
-    const fs::file_time_type changed = fs::last_write_time(file, error);
-    if (error)
-        return {};
-    stamp.changed = changed.time_since_epoch().count();
-    stamp.exists = true;
-    return stamp;
-}
-
 SavedResults::SavedResults(std::vector<std::string> paths, coverage::Station station,
                            double maxRangeNm)
     : station_(station), maxRangeNm_(maxRangeNm) {
     for (std::string& path : paths) {
         File file;
         // Taken before the read: a change while it reads shows at the next poll.
-        file.stamp = stampOf(path);
+        file.stamp = portable::fileStamp(path);
         file.points = survey::readEarlierResult(path, station_, maxRangeNm_);
         file.path = std::move(path);
         files_.push_back(std::move(file));
@@ -71,7 +53,7 @@ SavedResults::SavedResults(std::vector<std::string> paths, coverage::Station sta
 bool SavedResults::poll(const std::function<void(std::string_view)>& say) {
     bool read = false;
     for (File& file : files_) {
-        const Stamp stamp = stampOf(file.path);
+        const portable::FileStamp stamp = portable::fileStamp(file.path);
         if (stamp == file.stamp)
             continue;
         file.stamp = stamp;

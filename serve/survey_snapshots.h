@@ -2,6 +2,7 @@
 
 #include "conversion/clock.h"
 #include "coverage/outline.h"
+#include "portable/files.h"
 #include "serve/coverage_snapshot.h"
 #include "survey/survey_command.h"
 
@@ -55,20 +56,12 @@ class SavedResults {
     survey::SurveyResult table() const;
 
   private:
-    struct Stamp {
-        std::uintmax_t size = 0;
-        std::int64_t changed = 0;
-        bool exists = false;
-        friend bool operator==(const Stamp&, const Stamp&) = default;
-    };
     struct File {
         std::string path;
-        Stamp stamp;
+        portable::FileStamp stamp;
         survey::EarlierResult points;
         bool failing = false;
     };
-    static Stamp stampOf(const std::string& path);
-
     std::vector<File> files_;
     coverage::Station station_;
     double maxRangeNm_;
