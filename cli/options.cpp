@@ -369,9 +369,10 @@ void apply(Options& options, const OptionSpec& spec, std::string_view value) {
 void checkPage(const Options& options) {
     if (options.serveAddress)
         return;
-    for (const auto& [given, name] : {std::pair{options.comparePath.has_value(), "--compare"},
-                                      std::pair{options.theoreticalPath.has_value(), "--theoretical"},
-                                      std::pair{!options.tiles.empty(), "--tiles"}})
+    for (const auto& [given, name] :
+         {std::pair{options.comparePath.has_value(), "--compare"},
+          std::pair{options.theoreticalPath.has_value(), "--theoretical"},
+          std::pair{!options.tiles.empty(), "--tiles"}})
         if (given)
             fail(std::string(name) + " is for the live page: give --serve [ADDR:]PORT");
 }

@@ -366,8 +366,8 @@ FileStamp fileStamp(const std::string& path) noexcept {
             return (static_cast<std::uint64_t>(high) << 32) | low;
         };
         return {true, joined(info.nFileSizeHigh, info.nFileSizeLow),
-                static_cast<std::int64_t>(
-                    joined(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime))};
+                static_cast<std::int64_t>(joined(info.ftLastWriteTime.dwHighDateTime,
+                                                 info.ftLastWriteTime.dwLowDateTime))};
     } catch (...) {
         return {}; // a name that cannot become UTF-16 names no file
     }

@@ -149,8 +149,9 @@ ComparedTable comparedTable(const survey::EarlierResult& compare) {
     for (const auto& [layer, position] : compare.points) {
         if (layer < 0 || layer >= kSurveyLayers)
             continue;
-        const FarthestPosition*& held = table[static_cast<std::size_t>(layer)][static_cast<
-            std::size_t>(survey::bucketOf(position.bearing))];
+        const FarthestPosition*& held =
+            table[static_cast<std::size_t>(layer)]
+                 [static_cast<std::size_t>(survey::bucketOf(position.bearing))];
         if (!held || position.distanceNm > held->distanceNm)
             held = &position;
     }
@@ -184,7 +185,7 @@ double ringMetres(const coverage::Layer& ring) {
 struct Ring {
     const coverage::Layer* layer = nullptr;
     double feet = 0;
-    int band = 0; // 25 to 28
+    int band = 0;  // 25 to 28
     Ranges ranges; // seen from the survey's station
 };
 
@@ -386,10 +387,9 @@ std::string coverageJson(const CoverageSnapshot& s) {
             bearingEntry(out, s.result.farthest.at(l, k));
         }
         out += R"(],"stats":)";
-        const auto own = std::find_if(outline.layers.begin(), outline.layers.end(),
-                                      [&](const coverage::Layer& layer) {
-                                          return layer.classic == layerNumber;
-                                      });
+        const auto own = std::find_if(
+            outline.layers.begin(), outline.layers.end(),
+            [&](const coverage::Layer& layer) { return layer.classic == layerNumber; });
         coverage::Layer empty = named;
         statsObject(out, coverage::layerStats(own != outline.layers.end() ? *own : empty));
 

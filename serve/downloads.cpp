@@ -66,9 +66,9 @@ std::optional<Download> renderDownload(const CoverageSnapshot& snapshot, std::st
         // Named as `survey --as kml -o coverage.kml` names it: after the file it is saved as.
         if (d.document == survey::SurveyDocument::Kml)
             options.kmlName = kmlNameForOutFile(d.kind.fileName);
-        return Download{std::string(d.kind.fileName), std::string(d.contentType),
-                        survey::surveyDocument(snapshot.result, snapshot.station,
-                                               snapshot.origin, options)};
+        return Download{
+            std::string(d.kind.fileName), std::string(d.contentType),
+            survey::surveyDocument(snapshot.result, snapshot.station, snapshot.origin, options)};
     }
     return std::nullopt;
 }

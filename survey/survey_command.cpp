@@ -154,7 +154,8 @@ class TableFingerprint {
     }
 
   private:
-    std::array<std::uint64_t, static_cast<std::size_t>(kSurveyLayers * kBuckets)> keys_{};
+    static constexpr std::size_t kHolders = std::size_t{kSurveyLayers} * kBuckets;
+    std::array<std::uint64_t, kHolders> keys_{};
     std::uint64_t changes_ = 0;
 };
 

@@ -61,8 +61,8 @@ Response httpGet(std::uint16_t port, const std::string& path) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     std::string received;
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-        const std::string request = "GET " + path +
-                                    " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        const std::string request =
+            "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
         if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
             static_cast<ssize_t>(request.size())) {
             const auto deadline = std::chrono::steady_clock::now() + kPatience;
@@ -257,8 +257,8 @@ class ServeCliTest : public ::testing::Test {
 // The survey of a log writes and says what it does without the page; the page then shows its
 // result, done, and offers it as each --as would write it, until stopped.
 TEST_F(ServeCliTest, ALogsSurveyStaysOnThePageUntilStopped) {
-    const std::vector<std::string> survey{"survey", "small.log", "--lat", kLat, "--lon", kLon,
-                                          "--time", kTime};
+    const std::vector<std::string> survey{"survey", "small.log", "--lat",  kLat,
+                                          "--lon",  kLon,        "--time", kTime};
     std::vector<std::string> plainArgs = survey;
     plainArgs.insert(plainArgs.end(), {"-o", "plain.out"});
     const ProgramRun plain = run(plainArgs);
@@ -269,10 +269,11 @@ TEST_F(ServeCliTest, ALogsSurveyStaysOnThePageUntilStopped) {
     Converter served(binary_, servedArgs, settings("served"));
     const std::uint16_t port = served.port();
     ASSERT_NE(port, 0) << served.err();
-    ASSERT_TRUE(pollUntil([&] { return served.err().find("the survey is done") != std::string::npos; },
-                          kPatience))
+    ASSERT_TRUE(pollUntil(
+        [&] { return served.err().find("the survey is done") != std::string::npos; }, kPatience))
         << served.err();
-    EXPECT_TRUE(readBytes((work_ / "served.out").string()) == readBytes((work_ / "plain.out").string()))
+    EXPECT_TRUE(readBytes((work_ / "served.out").string()) ==
+                readBytes((work_ / "plain.out").string()))
         << "the page changed the outline";
     EXPECT_EQ(without(served.err(), " the page "), plain.err);
 
@@ -320,8 +321,8 @@ TEST_F(ServeCliTest, ALiveSurveyShowsWhatComesAndWritesTheSameBytes) {
          Session{{secondHalf_}, Session::End::Hold}});
     const std::string name = "127.0.0.1:" + std::to_string(server.port());
 
-    const ProgramRun fromLog = run({"survey", "small.log", "--lat", kLat, "--lon", kLon, "-o",
-                                    "log.out"});
+    const ProgramRun fromLog =
+        run({"survey", "small.log", "--lat", kLat, "--lon", kLon, "-o", "log.out"});
     ASSERT_EQ(fromLog.exitCode, 0) << fromLog.err;
     testing_support::writeBytes(work_ / "expected.out",
                                 replaced(readBytes((work_ / "log.out").string()),
@@ -367,7 +368,8 @@ TEST_F(ServeCliTest, ALiveSurveyShowsWhatComesAndWritesTheSameBytes) {
 // serve shows saved results and reads a file again when it changes; a change that does not
 // read leaves the page as it was, said once.
 TEST_F(ServeCliTest, ServeFollowsAFileThatChanges) {
-    for (const auto& [log, out] : {std::pair{"first.log", "first.out"}, {"small.log", "full.out"}}) {
+    for (const auto& [log, out] :
+         {std::pair{"first.log", "first.out"}, {"small.log", "full.out"}}) {
         const ProgramRun r = run({"survey", log, "--lat", kLat, "--lon", kLon, "-o", out});
         ASSERT_EQ(r.exitCode, 0) << r.err;
     }
@@ -376,9 +378,9 @@ TEST_F(ServeCliTest, ServeFollowsAFileThatChanges) {
     const std::vector<json> fullStats = statsOf("full.out");
     ASSERT_NE(firstStats, fullStats);
 
-    Converter serving(binary_,
-                      {"serve", "shown.out", "--lat", kLat, "--lon", kLon, "--serve", "127.0.0.1:0"},
-                      settings("serve"));
+    Converter serving(
+        binary_, {"serve", "shown.out", "--lat", kLat, "--lon", kLon, "--serve", "127.0.0.1:0"},
+        settings("serve"));
     const std::uint16_t port = serving.port();
     ASSERT_NE(port, 0) << serving.err();
     std::optional<json> seen = coverageOf(port);
@@ -405,7 +407,8 @@ TEST_F(ServeCliTest, ServeFollowsAFileThatChanges) {
     const std::string full = readBytes((work_ / "full.out").string());
     testing_support::writeBytes(work_ / "shown.out", full.substr(0, full.size() / 3));
     const std::string keeps = "; the page keeps what it held before";
-    ASSERT_TRUE(pollUntil([&] { return serving.err().find(keeps) != std::string::npos; }, kPatience))
+    ASSERT_TRUE(
+        pollUntil([&] { return serving.err().find(keeps) != std::string::npos; }, kPatience))
         << serving.err();
     seen = coverageOf(port);
     ASSERT_TRUE(seen && !seen->is_discarded());
@@ -482,7 +485,8 @@ TEST_F(ServeCliTest, UsageErrors) {
         {"not a port", with({"--serve", "eighty"}), "rangeconv: --serve: ..."},
         {"port too big", with({"--serve", "127.0.0.1:70000"}), "rangeconv: --serve: ..."},
         {"no port", with({"--serve", "127.0.0.1:"}), "rangeconv: --serve: ..."},
-        {"tiles of another scheme", with({"--serve", "0", "--tiles", "ftp://t.example/{z}/{x}/{y}"}),
+        {"tiles of another scheme",
+         with({"--serve", "0", "--tiles", "ftp://t.example/{z}/{x}/{y}"}),
          "rangeconv: --tiles: 'ftp://t.example/{z}/{x}/{y}'" + tilesError},
         {"tiles without y", with({"--serve", "0", "--tiles", "https://t.example/{z}/{x}.png"}),
          "rangeconv: --tiles: 'https://t.example/{z}/{x}.png'" + tilesError},
@@ -494,20 +498,26 @@ TEST_F(ServeCliTest, UsageErrors) {
          "rangeconv: --theoretical is for the live page: give --serve [ADDR:]PORT"},
         {"tiles without the page", with({"--tiles", "https://t.example/{z}/{x}/{y}.png"}),
          "rangeconv: --tiles is for the live page: give --serve [ADDR:]PORT"},
-        {"the page of a classic command", {"kml", "d012.dat", "--serve", "8080"},
+        {"the page of a classic command",
+         {"kml", "d012.dat", "--serve", "8080"},
          "rangeconv: option '--serve' is not valid for command 'kml'"},
-        {"the page of a map", {"stats", "x.out", "--serve", "8080"},
+        {"the page of a map",
+         {"stats", "x.out", "--serve", "8080"},
          "rangeconv: option '--serve' is not valid for command 'stats'"},
-        {"serve without the page", {"serve", "a.out", "--lat", kLat, "--lon", kLon},
+        {"serve without the page",
+         {"serve", "a.out", "--lat", kLat, "--lon", kLon},
          "rangeconv: serve needs --serve [ADDR:]PORT"},
-        {"serve without inputs", {"serve", "--lat", kLat, "--lon", kLon, "--serve", "0"},
+        {"serve without inputs",
+         {"serve", "--lat", kLat, "--lon", kLon, "--serve", "0"},
          "rangeconv: serve needs INPUT files: the saved results to show"},
-        {"serve without the station", {"serve", "a.out", "--serve", "0"},
+        {"serve without the station",
+         {"serve", "a.out", "--serve", "0"},
          "rangeconv: serve needs the station: give --lat and --lon"},
-        {"serve of standard input", {"serve", "-", "--lat", kLat, "--lon", kLon, "--serve", "0"},
+        {"serve of standard input",
+         {"serve", "-", "--lat", kLat, "--lon", kLon, "--serve", "0"},
          "rangeconv: serve reads its inputs again when they change: standard input cannot be one"},
-        {"serve writes no file", {"serve", "a.out", "--lat", kLat, "--lon", kLon, "--serve", "0",
-                                  "-o", "x.out"},
+        {"serve writes no file",
+         {"serve", "a.out", "--lat", kLat, "--lon", kLon, "--serve", "0", "-o", "x.out"},
          "rangeconv: option '-o' is not valid for command 'serve'"},
     };
     for (const Case& c : cases) {

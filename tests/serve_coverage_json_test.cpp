@@ -54,7 +54,8 @@ FarthestPosition earlier(double bearing, double nm) {
     return p;
 }
 
-std::shared_ptr<CoverageSnapshot> snapshotOf(const std::vector<std::pair<int, FarthestPosition>>& points) {
+std::shared_ptr<CoverageSnapshot>
+snapshotOf(const std::vector<std::pair<int, FarthestPosition>>& points) {
     auto s = std::make_shared<CoverageSnapshot>(survey::StationView(kStation));
     s->station = kStation;
     s->origin.inputs = {"day.log"};
@@ -190,8 +191,8 @@ TEST(CoverageJson, SurveyTellsWhereItsReportsCameFrom) {
          "surveying"},
         {"logs done, merged", SnapshotState::Done, "", false, "all.out", "logs", nullptr, nullptr,
          "done"},
-        {"live, connected", SnapshotState::Surveying, "127.0.0.1:30003", true, std::nullopt,
-         "live", "127.0.0.1:30003", true, "surveying"},
+        {"live, connected", SnapshotState::Surveying, "127.0.0.1:30003", true, std::nullopt, "live",
+         "127.0.0.1:30003", true, "surveying"},
         {"live, not connected", SnapshotState::Surveying, "[::1]:30003", false, std::nullopt,
          "live", "[::1]:30003", false, "surveying"},
         {"saved files", SnapshotState::Following, "", false, std::nullopt, "files", nullptr,
@@ -262,8 +263,11 @@ TEST(CoverageJson, CompareCountsBearingsGainedAndLostAndTheMedianChange) {
     });
     auto compare = std::make_shared<survey::EarlierResult>();
     compare->name = "lastweek.out";
-    compare->points = {{4, earlier(10, 50)}, {4, earlier(20, 120)}, {4, earlier(21, 80)},
-                       {4, earlier(21.3, 90)}, {0, earlier(5, 10)}};
+    compare->points = {{4, earlier(10, 50)},
+                       {4, earlier(20, 120)},
+                       {4, earlier(21, 80)},
+                       {4, earlier(21.3, 90)},
+                       {0, earlier(5, 10)}};
     s->compare = compare;
     s->compareName = compare->name;
     const json j = parsed(*s);
@@ -312,9 +316,9 @@ coverage::Layer ring(double feet, const std::string& name, double nm, int fromBe
 
 TEST(CoverageJson, TheoreticalPercentIsTheShareOfTheHighestRingOfTheBandReached) {
     auto s = snapshotOf({
-        {1, report(0, 50, 12000, kJune1, 1, 1)},   // half the 10000 ft ring's 100 NM
-        {1, report(1, 150, 12000, kJune1, 1, 2)},  // beyond it: counts as its 100
-        {3, report(0, 300, 35000, kJune1, 1, 3)},  // beyond the 40000 ft ring's 200
+        {1, report(0, 50, 12000, kJune1, 1, 1)},  // half the 10000 ft ring's 100 NM
+        {1, report(1, 150, 12000, kJune1, 1, 2)}, // beyond it: counts as its 100
+        {3, report(0, 300, 35000, kJune1, 1, 3)}, // beyond the 40000 ft ring's 200
         {4, report(0, 300, 35000, kJune1, 1, 3)},
         {4, report(200, 20, 35000, kJune1, 1, 4)}, // where the highest ring has no range
     });
@@ -335,11 +339,11 @@ TEST(CoverageJson, TheoreticalPercentIsTheShareOfTheHighestRingOfTheBandReached)
         std::optional<double> percent;
     };
     const Case cases[] = {
-        {25, 0.0},                               // nothing reached of the 5000 ft ring
-        {26, 100.0 * (50 + 110) / (180 * 110)},  // the 12000 ft ring, 180 bearings
-        {27, std::nullopt},                      // no ring in the band
+        {25, 0.0},                              // nothing reached of the 5000 ft ring
+        {26, 100.0 * (50 + 110) / (180 * 110)}, // the 12000 ft ring, 180 bearings
+        {27, std::nullopt},                     // no ring in the band
         {28, 100.0 * 200 / (180 * 200)},
-        {29, 100.0 * 200 / (180 * 200)},         // the 40000 ft ring, bucket 200 outside it
+        {29, 100.0 * 200 / (180 * 200)}, // the 40000 ft ring, bucket 200 outside it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layer);

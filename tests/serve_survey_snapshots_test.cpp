@@ -88,13 +88,12 @@ TEST(SavedResults, TheFilesCompeteAndAChangedFileIsReadAgain) {
         std::string bytes;
         bool read;
         std::vector<std::string> saidEnds; // each line said, after the file's name
-        double at20; // the table's range at bucket 20 after the step
+        double at20;                       // the table's range at bucket 20 after the step
     };
     const std::string broken = "{ a file cut off while it is written }\r\n$TYPE=29\r\n{ trk=0";
     const Step steps[] = {
         {"farther", outlineOf({{10, 100}, {20, 120}}), true, {}, 120},
-        {"broken", broken, false,
-         {"; the page keeps what it held before"}, 120},
+        {"broken", broken, false, {"; the page keeps what it held before"}, 120},
         {"broken again, said once", broken + "1", false, {}, 120},
         {"whole again", outlineOf({{20, 60}}), true, {": read again"}, 80},
     };
