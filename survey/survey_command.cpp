@@ -101,9 +101,10 @@ class WatchPacer {
   public:
     using Clock = std::chrono::steady_clock;
 
-    bool due(std::uint64_t tableChanges, std::uint64_t lines, bool connected) {
+    /// table: anything that differs when the table does (a change count, a fingerprint).
+    bool due(std::uint64_t table, std::uint64_t lines, bool connected) {
         const auto now = Clock::now();
-        const bool moved = tableChanges != tableChanges_;
+        const bool moved = table != table_;
         const bool other = lines != lines_ || connected != connected_;
         if (started_ && !moved && !other)
             return false;
@@ -111,7 +112,7 @@ class WatchPacer {
             return false;
         started_ = true;
         last_ = now;
-        tableChanges_ = tableChanges;
+        table_ = table;
         lines_ = lines;
         connected_ = connected;
         return true;
@@ -123,41 +124,27 @@ class WatchPacer {
 
     bool started_ = false;
     Clock::time_point last_;
-    std::uint64_t tableChanges_ = 0;
+    std::uint64_t table_ = 0;
     std::uint64_t lines_ = 0;
     bool connected_ = false;
 };
 
 // A merged table has no change count of its own: its holders tell whether it moved. Each
-// report's order is its own, and an earlier result's points never come and go during a run.
-std::uint64_t holderKey(const std::optional<FarthestPosition>& p) {
-    if (!p)
-        return 0;
-    return p->fromEarlierResult ? 1 : p->order + 2;
-}
-
-class TableFingerprint {
-  public:
-    /// Whether the table's holders differ from the last time asked; a count of the calls
-    /// that said so, as WatchPacer takes it.
-    std::uint64_t changes(const SurveyResult& result) {
-        bool moved = false;
-        for (int l = 0; l < kSurveyLayers; ++l)
-            for (int k = 0; k < kBuckets; ++k) {
-                std::uint64_t& key = keys_[static_cast<std::size_t>(l * kBuckets + k)];
-                const std::uint64_t now = holderKey(result.farthest.at(l, k));
-                moved = moved || now != key;
-                key = now;
+// report's order is its own, and an earlier result's points never come and go during a run;
+// FNV-1a over them.
+[[maybe_unused]] std::uint64_t tableFingerprint(const SurveyResult& result) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (int l = 0; l < kSurveyLayers; ++l)
+        for (int k = 0; k < kBuckets; ++k) {
+            const std::optional<FarthestPosition>& p = result.farthest.at(l, k);
+            const std::uint64_t key = !p ? 0 : p->fromEarlierResult ? 1 : p->order + 2;
+            for (int byte = 0; byte < 8; ++byte) {
+                hash ^= (key >> (8 * byte)) & 0xFF;
+                hash *= 1099511628211ULL;
             }
-        changes_ += moved ? 1 : 0;
-        return changes_;
-    }
-
-  private:
-    static constexpr std::size_t kHolders = std::size_t{kSurveyLayers} * kBuckets;
-    std::array<std::uint64_t, kHolders> keys_{};
-    std::uint64_t changes_ = 0;
-};
+        }
+    return hash;
+}
 
 } // namespace
 
