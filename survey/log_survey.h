@@ -40,9 +40,10 @@ struct LogSurveyHooks {
     /// waits until one of its aircraft's next reports agrees with it, or they have all come).
     /// "So far" is, for lines, position reports, malformed, beyond range, MLAT, untimed and the
     /// quoted lines: of the lines put in input order so far, a prefix of the inputs; for
-    /// counted, not confirmed, aircraft and the times: of the reports that have had their
-    /// verdict, all from within that prefix. Every bucket reaches at least as far as in the
-    /// call before, and the final result at least as far as in the last call.
+    /// counted, not confirmed and the times: of the reports that have had their verdict; for
+    /// aircraft: of the reports that confirmation has taken; both from within that prefix.
+    /// Every bucket reaches at least as far as in the call before, and the final result at
+    /// least as far as in the last call.
     std::function<void(const SurveyResult& soFar)> snapshot;
 };
 
