@@ -1299,9 +1299,11 @@ class SnapshotWatch {
         return calls_;
     }
     /// Waits until some snapshot has come.
-    bool waitForOne(std::chrono::seconds limit) {
+    bool waitForOne(std::chrono::seconds limit) { return waitForMore(0, limit); }
+    /// Waits until more than `known` snapshots have come.
+    bool waitForMore(std::size_t known, std::chrono::seconds limit) {
         std::unique_lock lock(mutex_);
-        return came_.wait_for(lock, limit, [&] { return calls_ > 0; });
+        return came_.wait_for(lock, limit, [&] { return calls_ > known; });
     }
     const SurveyResult* last() const { return last_.get(); }
     const SurveyResult* first() const { return first_.get(); }
@@ -1349,35 +1351,65 @@ TEST(LogSurvey, SnapshotsGrowAndLeaveTheResultAsItIsForEveryThreadCount) {
     shape.seed = 11;
     const std::string text = generatedLog(shape);
     const auto zstd = [](std::string_view t) { return compressed::zstdFrame(t); };
+    // A pipe gets its text in thirds, each once a snapshot has come since the one before: on
+    // several threads a file may be read before the calling thread has taken any.
+    enum class Through { File, StandardInput, PipeInThirds };
     struct Case {
         const char* what;
         std::string fileName;
         std::string bytes;
-        bool throughStandardInput;
+        Through through;
     };
     const Case cases[] = {
-        {"plain", "day.sbs", text, false},
-        {"gzip", "day.sbs.gz", membersOf(text, {0.5}), false},
-        {"xz", "day.sbs.xz", compressed::xzStream(text), false},
+        {"plain", "day.sbs", text, Through::File},
+        {"gzip", "day.sbs.gz", membersOf(text, {0.5}), Through::File},
+        {"xz", "day.sbs.xz", compressed::xzStream(text), Through::File},
         {"zstd on standard input", "stdin.sbs.zst", compressed::membersOf(text, {0.3}, zstd),
-         true},
+         Through::StandardInput},
+        {"plain through a pipe", "pipe.sbs", text, Through::PipeInThirds},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.write(c.fileName, c.bytes);
         const SurveyResult reference =
-            referenceOf({{c.throughStandardInput ? "standard input" : path, text}});
+            referenceOf({{c.through == Through::File ? path : "standard input", text}});
         ASSERT_GT(reference.counts.notConfirmed, 20u);
         ASSERT_GT(reference.counts.malformed, 50u);
         for (unsigned threads = 1; threads <= 4; ++threads) {
             for (const Split& run : {Split{threads, 8192, 0}, Split{threads, 65536, 7}}) {
                 SCOPED_TRACE(describe(run));
                 std::string input = path;
-                if (c.throughStandardInput) {
+                if (c.through == Through::StandardInput) {
                     ASSERT_NE(std::freopen(path.c_str(), "rb", stdin), nullptr);
                     input = "-";
                 }
                 SnapshotWatch watch;
+                int savedInput = -1;
+                int writeEnd = -1;
+                bool eachThirdSeen = true;
+                std::thread writer;
+                if (c.through == Through::PipeInThirds) {
+                    int ends[2];
+                    ASSERT_EQ(::pipe(ends), 0);
+                    savedInput = ::dup(0);
+                    ASSERT_EQ(::dup2(ends[0], 0), 0);
+                    ::close(ends[0]);
+                    clearerr(stdin);
+                    writeEnd = ends[1];
+                    input = "-";
+                    writer = std::thread([&] {
+                        const std::size_t third = c.bytes.size() / 3;
+                        for (std::size_t k = 0; k < 3; ++k) {
+                            const std::size_t known = watch.calls();
+                            writeAll(writeEnd, std::string_view(c.bytes).substr(
+                                                   k * third, k < 2 ? third : std::string::npos));
+                            if (k < 2)
+                                eachThirdSeen = watch.waitForMore(known, std::chrono::seconds(60)) &&
+                                                eachThirdSeen;
+                        }
+                        ::close(writeEnd);
+                    });
+                }
                 LogPipelineTuning tuning;
                 tuning.blockBytes = run.blockBytes;
                 tuning.shards = run.shards;
@@ -1385,13 +1417,28 @@ TEST(LogSurvey, SnapshotsGrowAndLeaveTheResultAsItIsForEveryThreadCount) {
                 tuning.snapshotEvery = std::chrono::milliseconds(0);
                 const SurveyResult result =
                     surveyLogs({input}, stationSettings(), threads, watch.hooks(), tuning);
+                if (writer.joinable()) {
+                    writer.join();
+                    ::dup2(savedInput, 0);
+                    ::close(savedInput);
+                    clearerr(stdin);
+                    EXPECT_TRUE(eachThirdSeen);
+                }
                 EXPECT_EQ(differences(reference, result), "");
-                // The log takes many blocks: snapshots come while it is read, one at each
-                // block on one thread; on more, the other workers may finish it meanwhile.
-                ASSERT_GE(watch.calls(), threads == 1 ? 100u : 1u);
+                // The log takes many blocks: on one thread a snapshot comes at each; on more,
+                // the other workers may read a file to its end meanwhile.
+                if (threads == 1) {
+                    ASSERT_GE(watch.calls(), 100u);
+                } else if (c.through == Through::PipeInThirds) {
+                    ASSERT_GE(watch.calls(), 2u);
+                }
+                if (watch.calls() == 0)
+                    continue;
                 EXPECT_EQ(watch.faults(), "");
                 EXPECT_EQ(shrinking(*watch.last(), result), "");
-                EXPECT_LT(watch.first()->counts.lines, reference.counts.lines);
+                if (threads == 1 || c.through == Through::PipeInThirds) {
+                    EXPECT_LT(watch.first()->counts.lines, reference.counts.lines);
+                }
             }
         }
     }
