@@ -132,7 +132,7 @@ class WatchPacer {
 // A merged table has no change count of its own: its holders tell whether it moved. Each
 // report's order is its own, and an earlier result's points never come and go during a run;
 // FNV-1a over them.
-[[maybe_unused]] std::uint64_t tableFingerprint(const SurveyResult& result) {
+std::uint64_t tableFingerprint(const SurveyResult& result) {
     std::uint64_t hash = 14695981039346656037ULL;
     for (int l = 0; l < kSurveyLayers; ++l)
         for (int k = 0; k < kBuckets; ++k) {
@@ -348,6 +348,13 @@ void runSurvey(const SurveyJob& job, const Publish& publish) {
         if (progress.shown())
             hooks.progress = [&progress](const LogProgress& p) { progress.show(progressLine(p)); };
         hooks.warn = sayOver;
+        WatchPacer pacer;
+        if (job.watch)
+            hooks.snapshot = [&](const SurveyResult& soFar) {
+                SurveyResult combined = withEarlierResult(soFar, station, competing);
+                if (pacer.due(tableFingerprint(combined), combined.counts.lines, false))
+                    job.watch(std::move(combined), SurveyWatchState{});
+            };
         const SurveyResult result = surveyLogs(job.inputs, settings, job.threads, hooks);
         SurveyResult combined = withEarlierResult(result, station, competing);
         progress.clear();

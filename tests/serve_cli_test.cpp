@@ -9,16 +9,20 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -309,6 +313,54 @@ TEST_F(ServeCliTest, ALogsSurveyStaysOnThePageUntilStopped) {
         EXPECT_TRUE(r.body == readBytes((work_ / c.download).string()))
             << "the download differs from what survey " << c.as[1] << " writes";
     }
+    EXPECT_TRUE(served.stop()) << served.err();
+}
+
+// A log that comes slowly (a decoder's output through a pipe) shows on the page as it is read,
+// not only once it has ended. The survey takes a pipe in blocks of a megabyte: the first part
+// is a few of them.
+TEST_F(ServeCliTest, ALogShowsOnThePageWhileItIsRead) {
+    const std::string log = readBytes((kSurveyData / "small.log").string());
+    std::string first;
+    while (first.size() < (std::size_t{3} << 20))
+        first += log;
+    const int firstLines = static_cast<int>(std::count(first.begin(), first.end(), '\n'));
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    RunSettings s = settings("pipe");
+    s.stdinFd = ends[0];
+    Converter served(
+        binary_,
+        {"survey", "-", "--lat", kLat, "--lon", kLon, "-o", "piped.out", "--serve", "127.0.0.1:0"},
+        s);
+    ::close(ends[0]);
+    const std::uint16_t port = served.port();
+    ASSERT_NE(port, 0) << served.err();
+    const auto send = [&](const std::string& bytes) {
+        EXPECT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    };
+    std::thread writer([&] { send(first); });
+    std::optional<json> seen;
+    const auto pageShows = [&](const std::function<bool(const json& lines)>& lines,
+                               const char* state) {
+        return pollUntil(
+            [&] {
+                seen = coverageOf(port);
+                return (seen && !seen->is_discarded() &&
+                        lines((*seen)["survey"]["counts"]["lines"]) && (*seen)["state"] == state) ||
+                       served.ended();
+            },
+            kPatience);
+    };
+    EXPECT_TRUE(pageShows([&](const json& n) { return n > 0 && n <= firstLines; }, "surveying"))
+        << (seen ? (*seen)["survey"].dump() : "") << served.err();
+    writer.join();
+    send(log);
+    ::close(ends[1]);
+    EXPECT_TRUE(pageShows([&](const json& n) { return n == firstLines + 36; }, "done"))
+        << (seen ? (*seen)["survey"].dump() : "") << served.err();
+    EXPECT_FALSE(served.ended()) << served.err();
+    EXPECT_EQ((*seen)["survey"]["inputs"], json::array({"standard input"}));
     EXPECT_TRUE(served.stop()) << served.err();
 }
 
