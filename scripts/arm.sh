@@ -77,6 +77,7 @@ build_target() {
     mkdir -p "$build"
     build_geographiclib "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
     build_compression_libs "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+    build_httplib "$build"
     # zlib's gz functions open their files with 64-bit offsets of their own (gzguts.h drops
     # _FILE_OFFSET_BITS for them), which glibc refuses beside _TIME_BITS=64; zlib keeps no time.
     local zlib_flags=()

@@ -16,6 +16,7 @@ prefix="$build/_deps/prefix"
 toolchain="$ROOT/cmake/mingw-w64-x86_64.cmake"
 build_geographiclib "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
 build_compression_libs "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+build_httplib "$build"
 
 json_headers_into "$prefix"
 
