@@ -229,7 +229,7 @@ HttpResponse CoverageServer::Impl::respond(const HttpRequest& request) {
     if (request.method != "GET" && request.method != "HEAD") {
         HttpResponse response =
             textResponse(405, "Only GET and HEAD are served here, not " + request.method + ".\n");
-        response.headers = {{"Allow", "GET, HEAD"}, {"Connection", "close"}};
+        response.headers = {{"Allow", "GET, HEAD"}};
         return response;
     }
     const std::string& path = request.path;

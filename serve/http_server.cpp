@@ -264,12 +264,28 @@ HttpServer::HttpServer(const std::string& host, std::uint16_t port, Handler hand
         socketMade = true;
         portable::setListenerOptions(static_cast<std::intptr_t>(sock));
     });
-    // Every request, whatever its method or path, goes to the one handler: httplib's own
-    // routing (regular expressions, mount points on the file system) is never used.
-    server.set_pre_routing_handler([&impl](const httplib::Request& req, httplib::Response& res) {
+    // Every request, whatever its method or path, goes to the one handler; httplib's mount
+    // points on the file system are never set. A method that may carry a body is answered
+    // once httplib has read it (up to the payload limit), so that the connection can go on.
+    const auto mayHaveBody = [](const std::string& method) {
+        return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE" ||
+               method == "OPTIONS";
+    };
+    server.set_pre_routing_handler(
+        [&impl, mayHaveBody](const httplib::Request& req, httplib::Response& res) {
+            if (mayHaveBody(req.method))
+                return httplib::Server::HandlerResponse::Unhandled;
+            impl.respond(req, res);
+            return httplib::Server::HandlerResponse::Handled;
+        });
+    const auto afterBody = [&impl](const httplib::Request& req, httplib::Response& res) {
         impl.respond(req, res);
-        return httplib::Server::HandlerResponse::Handled;
-    });
+    };
+    server.Post(".*", afterBody);
+    server.Put(".*", afterBody);
+    server.Patch(".*", afterBody);
+    server.Delete(".*", afterBody);
+    server.Options(".*", afterBody);
     // httplib's own refusals (a malformed or over-long request) say what they are.
     server.set_error_handler(httplib::Server::HandlerWithResponse(
         [](const httplib::Request&, httplib::Response& res) {
