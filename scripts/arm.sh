@@ -2,8 +2,9 @@
 # Cross-builds the converter and the SBS log generator (no Qt) for 64-bit ARM (arm64) or ARMv7
 # (armhf) Linux with Debian's cross toolchains in build-arm64/ or build-armhf/, checks that the
 # converter needs no shared library but glibc's, and packs
-# dist/rangeconv-VERSION-linux-TARGET.tar.gz: the stripped rangeconv and README.txt
-# (scripts/arm-readme.txt). Without a target, both.
+# dist/rangeconv-VERSION-linux-TARGET.tar.gz: the stripped rangeconv, README.txt
+# (scripts/arm-readme.txt) and LICENSES.txt (what is built in from others:
+# scripts/third_party_notices.sh). Without a target, both.
 # --test: then runs the tests under qemu-user (scripts/arm_tests.sh): the converter's tests
 # against the ARM binary for both targets, and the whole suite without the window, cross-built,
 # for arm64.
@@ -135,6 +136,7 @@ build_target() {
     fi
 
     cp "$ROOT/scripts/arm-readme.txt" "$stage/README.txt"
+    "$ROOT/scripts/third_party_notices.sh" "$prefix" >"$stage/LICENSES.txt"
     local tarball="$ROOT/dist/rangeconv-$version-linux-$target.tar.gz"
     mkdir -p "$ROOT/dist"
     rm -f "$tarball"
