@@ -176,9 +176,10 @@ struct CoverageServer::Impl {
         std::map<std::string, std::shared_ptr<const std::optional<Download>>, std::less<>>
             downloads;
     };
-    /// The cache for this snapshot's version, emptied when the version has moved on. Held
-    /// under cacheMutex.
-    Rendered& renderedFor(const CoverageSnapshot& snapshot);
+    /// The cache for this snapshot's version, emptied when a newer version comes; null for a
+    /// snapshot older than the cached one (a request that began before a publish), which is
+    /// rendered without being kept. Held under cacheMutex.
+    Rendered* renderedFor(const CoverageSnapshot& snapshot);
 
     SnapshotBoard& board;
     SnapshotRenderer renderer;
@@ -200,12 +201,12 @@ struct CoverageServer::Impl {
     std::unique_ptr<HttpServer> http; // last: stops first
 };
 
-CoverageServer::Impl::Rendered& CoverageServer::Impl::renderedFor(const CoverageSnapshot& snapshot) {
-    if (rendered.version != snapshot.version) {
+CoverageServer::Impl::Rendered* CoverageServer::Impl::renderedFor(const CoverageSnapshot& snapshot) {
+    if (snapshot.version > rendered.version) {
         rendered = Rendered{};
         rendered.version = snapshot.version;
     }
-    return rendered;
+    return snapshot.version == rendered.version ? &rendered : nullptr;
 }
 
 HttpHeaders CoverageServer::Impl::commonHeaders() {
@@ -257,24 +258,22 @@ HttpResponse CoverageServer::Impl::coverageJson() {
         response.headers = {{"Retry-After", "1"}, {"Cache-Control", "no-store"}};
         return response;
     }
-    std::shared_ptr<const std::string> json;
-    {
-        const std::lock_guard<std::mutex> hold(cacheMutex);
-        json = renderedFor(*snapshot).json;
-    }
+    const auto cached = [&]() -> std::shared_ptr<const std::string> {
+        const std::lock_guard<std::mutex> cache(cacheMutex);
+        const Rendered* forVersion = renderedFor(*snapshot);
+        return forVersion ? forVersion->json : nullptr;
+    };
+    std::shared_ptr<const std::string> json = cached();
     if (!json) {
         // Rendered under the snapshot's lock, which also makes a second request for the same
         // version wait for the first one's rendering rather than make its own.
         const std::lock_guard<std::mutex> hold(snapshot->lock);
-        {
-            const std::lock_guard<std::mutex> cache(cacheMutex);
-            json = renderedFor(*snapshot).json;
-        }
+        json = cached();
         if (!json) {
             json = std::make_shared<const std::string>(renderer.json(*snapshot));
             const std::lock_guard<std::mutex> cache(cacheMutex);
-            if (rendered.version == snapshot->version)
-                rendered.json = json;
+            if (Rendered* forVersion = renderedFor(*snapshot))
+                forVersion->json = json;
         }
     }
     HttpResponse response;
@@ -294,11 +293,13 @@ HttpResponse CoverageServer::Impl::download(std::string_view name) {
     if (name.empty() || name.find('/') != std::string_view::npos || !renderer.download)
         return textResponse(404, "There is no such download.\n");
     std::shared_ptr<const std::optional<Download>> made;
-    const auto cached = [&] {
+    const auto cached = [&]() -> std::shared_ptr<const std::optional<Download>> {
         const std::lock_guard<std::mutex> cache(cacheMutex);
-        Rendered& forVersion = renderedFor(*snapshot);
-        const auto found = forVersion.downloads.find(name);
-        return found == forVersion.downloads.end() ? nullptr : found->second;
+        const Rendered* forVersion = renderedFor(*snapshot);
+        if (!forVersion)
+            return nullptr;
+        const auto found = forVersion->downloads.find(name);
+        return found == forVersion->downloads.end() ? nullptr : found->second;
     };
     made = cached();
     if (!made) {
@@ -308,8 +309,8 @@ HttpResponse CoverageServer::Impl::download(std::string_view name) {
             made = std::make_shared<const std::optional<Download>>(
                 renderer.download(*snapshot, name));
             const std::lock_guard<std::mutex> cache(cacheMutex);
-            if (rendered.version == snapshot->version)
-                rendered.downloads.emplace(std::string(name), made);
+            if (Rendered* forVersion = renderedFor(*snapshot))
+                forVersion->downloads.emplace(std::string(name), made);
         }
     }
     if (!made->has_value())

@@ -192,6 +192,7 @@ struct HttpServer::Impl {
     httplib::Server server;
     std::thread listener;
     std::uint16_t port = 0;
+    bool socketMade = false; ///< binding got as far as a socket
 };
 
 void HttpServer::Impl::respond(const httplib::Request& req, httplib::Response& res) {
@@ -231,8 +232,13 @@ void HttpServer::Impl::respond(const httplib::Request& req, httplib::Response& r
     res.set_chunked_content_provider(
         response.contentType,
         [stream](std::size_t, httplib::DataSink& sink) {
-            SinkOnHttplib out(sink);
-            (*stream)(out);
+            // Called outside httplib's own catch: an escaping exception would end the program.
+            try {
+                SinkOnHttplib out(sink);
+                (*stream)(out);
+            } catch (const std::exception&) {
+                return false;
+            }
             sink.done();
             return true;
         },
@@ -259,9 +265,8 @@ HttpServer::HttpServer(const std::string& host, std::uint16_t port, Handler hand
     // No request has a body worth reading.
     server.set_payload_max_length(64 * 1024);
 
-    bool socketMade = false;
-    server.set_socket_options([&socketMade](socket_t sock) {
-        socketMade = true;
+    server.set_socket_options([&impl](socket_t sock) {
+        impl.socketMade = true;
         portable::setListenerOptions(static_cast<std::intptr_t>(sock));
     });
     // Every request, whatever its method or path, goes to the one handler; httplib's mount
@@ -315,7 +320,8 @@ HttpServer::HttpServer(const std::string& host, std::uint16_t port, Handler hand
         impl_->port = port;
     }
     if (!bound) {
-        const std::string why = socketMade ? portable::lastSocketError()
+        // No socket at all: the name gave no address to make one for.
+        const std::string why = impl.socketMade ? portable::lastSocketError()
                                            : "cannot resolve " + host + " to an address";
         throw ServeError("cannot serve on " + where + ": " + why);
     }
