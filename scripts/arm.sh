@@ -99,7 +99,7 @@ build_target() {
             if [ "$tests" = ON ]; then
                 cmake --build "$build" --parallel "$(nproc)"
             else
-                cmake --build "$build" --target rangeconv sbs-log-gen --parallel "$(nproc)"
+                cmake --build "$build" --target rangeconv sbs-log-gen serve-probe --parallel "$(nproc)"
             fi
     } >"$build/build.log" 2>&1; then
         cat "$build/build.log" >&2

@@ -19,15 +19,14 @@ constexpr std::string_view kExamples = "give PORT or ADDRESS:PORT, e.g. 8080, 12
                                        "0.0.0.0:8080 or [::1]:8080";
 
 [[noreturn]] void badAddress(std::string_view text, std::string_view why) {
-    throw std::invalid_argument("cannot serve on '" + std::string(text) + "': " +
-                                std::string(why));
+    throw std::invalid_argument("cannot serve on '" + std::string(text) + "': " + std::string(why));
 }
 
 std::uint16_t parsePort(std::string_view text, std::string_view port) {
     if (port.empty())
         badAddress(text, "no port; " + std::string(kExamples));
-    if (port.size() > 5 || !std::all_of(port.begin(), port.end(),
-                                        [](char c) { return c >= '0' && c <= '9'; }))
+    if (port.size() > 5 ||
+        !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
         badAddress(text, "the port '" + std::string(port) + "' is not a number from 0 to 65535");
     const unsigned long value = std::stoul(std::string(port));
     if (value > 65535)
@@ -36,13 +35,13 @@ std::uint16_t parsePort(std::string_view text, std::string_view port) {
 }
 
 bool isNameCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '.' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-';
 }
 
 bool isIpv6Character(char c) {
-    return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || (c >= '0' && c <= '9') ||
-           c == ':' || c == '.';
+    return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || (c >= '0' && c <= '9') || c == ':' ||
+           c == '.';
 }
 
 std::string_view stateName(SnapshotState state) {
@@ -85,8 +84,8 @@ std::string tileSource(std::string_view tiles) {
         return {};
     for (std::size_t i = 0; i < host.size(); ++i) {
         const char c = host[i];
-        const bool ok = isNameCharacter(c) || c == ':' || c == '[' || c == ']' ||
-                        (c == '*' && i == 0);
+        const bool ok =
+            isNameCharacter(c) || c == ':' || c == '[' || c == ']' || (c == '*' && i == 0);
         if (!ok)
             return {};
     }
@@ -106,8 +105,8 @@ std::string contentSecurityPolicy(std::string_view tiles) {
 std::string quotedFileName(std::string_view name) {
     std::string out;
     for (const char c : name)
-        out += (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '_'
-                                                                                           : c;
+        out +=
+            (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '_' : c;
     return out;
 }
 
@@ -201,7 +200,8 @@ struct CoverageServer::Impl {
     std::unique_ptr<HttpServer> http; // last: stops first
 };
 
-CoverageServer::Impl::Rendered* CoverageServer::Impl::renderedFor(const CoverageSnapshot& snapshot) {
+CoverageServer::Impl::Rendered*
+CoverageServer::Impl::renderedFor(const CoverageSnapshot& snapshot) {
     if (snapshot.version > rendered.version) {
         rendered = Rendered{};
         rendered.version = snapshot.version;
@@ -306,8 +306,8 @@ HttpResponse CoverageServer::Impl::download(std::string_view name) {
         const std::lock_guard<std::mutex> hold(snapshot->lock);
         made = cached();
         if (!made) {
-            made = std::make_shared<const std::optional<Download>>(
-                renderer.download(*snapshot, name));
+            made =
+                std::make_shared<const std::optional<Download>>(renderer.download(*snapshot, name));
             const std::lock_guard<std::mutex> cache(cacheMutex);
             if (Rendered* forVersion = renderedFor(*snapshot))
                 forVersion->downloads.emplace(std::string(name), made);
@@ -359,9 +359,9 @@ void CoverageServer::Impl::streamEvents(StreamSink& sink) {
                 continue;
             }
             const std::string version = std::to_string(latest->version);
-            const std::string event = "id: " + version + "\nevent: coverage\ndata: {\"version\":" +
-                                      version + ",\"state\":\"" +
-                                      std::string(stateName(latest->state)) + "\"}\n\n";
+            const std::string event =
+                "id: " + version + "\nevent: coverage\ndata: {\"version\":" + version +
+                ",\"state\":\"" + std::string(stateName(latest->state)) + "\"}\n\n";
             if (!sink.write(event))
                 return;
             sent = latest->version;
@@ -410,7 +410,9 @@ CoverageServer::~CoverageServer() {
     impl_->http.reset();
 }
 
-std::uint16_t CoverageServer::port() const { return impl_->port; }
+std::uint16_t CoverageServer::port() const {
+    return impl_->port;
+}
 
 std::string CoverageServer::url() const {
     std::string host = impl_->host;

@@ -18,9 +18,9 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <system_error>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace rangeconv::serve {
@@ -259,8 +259,8 @@ HttpServer::HttpServer(const std::string& host, std::uint16_t port, Handler hand
     server.set_write_timeout(sec, usec);
     // Whole seconds only; at least one.
     server.set_keep_alive_timeout(std::max<time_t>(
-        1, static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(limits.keepAlive)
-                                   .count())));
+        1, static_cast<time_t>(
+               std::chrono::duration_cast<std::chrono::seconds>(limits.keepAlive).count())));
     server.set_keep_alive_max_count(100);
     // No request has a body worth reading.
     server.set_payload_max_length(64 * 1024);
@@ -292,8 +292,8 @@ HttpServer::HttpServer(const std::string& host, std::uint16_t port, Handler hand
     server.Delete(".*", afterBody);
     server.Options(".*", afterBody);
     // httplib's own refusals (a malformed or over-long request) say what they are.
-    server.set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const httplib::Request&, httplib::Response& res) {
+    server.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
             if (!res.body.empty() || res.has_header("Content-Type"))
                 return httplib::Server::HandlerResponse::Unhandled;
             res.set_content(std::to_string(res.status) + " " +
@@ -322,7 +322,7 @@ HttpServer::HttpServer(const std::string& host, std::uint16_t port, Handler hand
     if (!bound) {
         // No socket at all: the name gave no address to make one for.
         const std::string why = impl.socketMade ? portable::lastSocketError()
-                                           : "cannot resolve " + host + " to an address";
+                                                : "cannot resolve " + host + " to an address";
         throw ServeError("cannot serve on " + where + ": " + why);
     }
     auto ended = std::make_shared<std::atomic<bool>>(false);
@@ -343,6 +343,8 @@ HttpServer::~HttpServer() {
     impl_->pool.shutdown();
 }
 
-std::uint16_t HttpServer::port() const { return impl_->port; }
+std::uint16_t HttpServer::port() const {
+    return impl_->port;
+}
 
 } // namespace rangeconv::serve

@@ -46,7 +46,7 @@ struct HttpLimits {
     std::chrono::milliseconds keepAlive{3000}; ///< an idle connection between requests
     std::chrono::milliseconds read{3000};      ///< a client that stops sending mid-request
     std::chrono::milliseconds write{3000};     ///< a client that stops reading
-    std::size_t workers = 4;  ///< threads for ordinary requests
+    std::size_t workers = 4;                   ///< threads for ordinary requests
     std::size_t streams = 48; ///< long responses at once, each on a thread besides the workers
     std::size_t waiting = 64; ///< accepted connections waiting for a worker; then accept waits
 };
@@ -59,8 +59,8 @@ class HttpServer {
 
     /// Binds at once; throws ServeError ("cannot serve on 127.0.0.1:8080: address already in
     /// use"). Serves on threads of its own from then on.
-    HttpServer(const std::string& host, std::uint16_t port, Handler handler,
-               CommonHeaders common, const HttpLimits& limits);
+    HttpServer(const std::string& host, std::uint16_t port, Handler handler, CommonHeaders common,
+               const HttpLimits& limits);
     /// Stops accepting and waits for every connection's thread: a stream must return soon
     /// (the owner tells it to before), a stalled client at most takes the write limit.
     ~HttpServer();

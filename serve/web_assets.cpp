@@ -42,8 +42,8 @@ std::vector<WebAsset> buildAssets() {
     for (std::size_t i = 0; i < kWebFileCount; ++i) {
         const WebFile& file = kWebFiles[i];
         const std::string_view path = file.path;
-        assets.push_back({path, webContentType(path),
-                          {reinterpret_cast<const char*>(file.bytes), file.size}});
+        assets.push_back(
+            {path, webContentType(path), {reinterpret_cast<const char*>(file.bytes), file.size}});
     }
     std::sort(assets.begin(), assets.end(),
               [](const WebAsset& a, const WebAsset& b) { return a.path < b.path; });
@@ -60,8 +60,9 @@ std::string_view webContentType(std::string_view path) {
     if (dot == std::string_view::npos || dot == 0)
         return kUtf8Text;
     std::string extension(name.substr(dot));
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    });
     for (const auto& [known, type] : kTypes)
         if (extension == known)
             return type;

@@ -25,7 +25,9 @@ RawClient::RawClient(std::uint16_t port) {
         ADD_FAILURE() << "cannot connect to 127.0.0.1:" << port;
 }
 
-RawClient::~RawClient() { close(); }
+RawClient::~RawClient() {
+    close();
+}
 
 void RawClient::close() {
     if (fd_ >= 0)
@@ -138,10 +140,9 @@ Reply exchange(std::uint16_t port, const std::string& request, bool head) {
 }
 
 Reply get(std::uint16_t port, const std::string& target, const std::string& method) {
-    return exchange(port,
-                    method + " " + target +
-                        " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
-                    method == "HEAD");
+    return exchange(
+        port, method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
+        method == "HEAD");
 }
 
 } // namespace rangeconv::testing_support::raw_http

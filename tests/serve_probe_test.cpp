@@ -1,5 +1,6 @@
 // The live page's server as a program (serve-probe), fetched from here: under Wine it is the
-// Windows build's, so its sockets, threads and built-in files are Windows' own.
+// Windows build's, so its sockets, threads and built-in files are Windows' own; under qemu an
+// ARM build's.
 #include "raw_http.h"
 #include "test_support.h"
 
@@ -18,16 +19,18 @@ using namespace rangeconv::testing_support;
 using namespace rangeconv::testing_support::raw_http;
 namespace fs = std::filesystem;
 
-// RANGECONV_WINDOWS_SERVE_PROBE: a program that runs serve-probe.exe under Wine.
+// RANGECONV_WINDOWS_SERVE_PROBE: a program that runs serve-probe.exe under Wine;
+// RANGECONV_SERVE_PROBE: one that runs another build's, such as an ARM one under qemu.
 fs::path probeProgram() {
     if (testingWindowsBuild()) {
         const char* wrapper = std::getenv("RANGECONV_WINDOWS_SERVE_PROBE");
         EXPECT_TRUE(wrapper && *wrapper) << "testing the Windows build without its serve-probe";
         return wrapper ? wrapper : "";
     }
-    const char* dir = std::getenv("RANGECONV_BIN_DIR");
-    EXPECT_TRUE(dir) << "RANGECONV_BIN_DIR is not set";
-    return fs::path(dir ? dir : "") / "tools" / "serve-probe";
+    if (const char* wrapper = std::getenv("RANGECONV_SERVE_PROBE"); wrapper && *wrapper)
+        return wrapper;
+    // This build's, or in a cross build the runner that starts it under the emulator.
+    return RANGECONV_SERVE_PROBE_PROGRAM;
 }
 
 TEST(ServeProbeTest, ServesThePageAndTheSnapshot) {

@@ -20,7 +20,6 @@
 #include <thread>
 #include <vector>
 
-
 namespace {
 
 using namespace rangeconv;
@@ -67,7 +66,9 @@ std::shared_ptr<CoverageSnapshot> snapshot(SnapshotState state = SnapshotState::
     return made;
 }
 
-ServeAddress anyFreePort() { return ServeAddress{"127.0.0.1", 0}; }
+ServeAddress anyFreePort() {
+    return ServeAddress{"127.0.0.1", 0};
+}
 
 std::string eventFor(std::uint64_t version, std::string_view state) {
     const std::string v = std::to_string(version);
@@ -359,13 +360,14 @@ TEST(CoverageServerTest, RefusesOverlongRequestsAndStaysUp) {
         std::vector<int> statuses;
     };
     const Case cases[] = {
-        {"request line", "GET /" + std::string(20000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n",
-         {414}},
-        {"header", "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(20000, 'b') + "\r\n\r\n",
+        {"request line", "GET /" + std::string(20000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", {414}},
+        {"header",
+         "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(20000, 'b') + "\r\n\r\n",
          {400, 431}},
         {"no version", "GET /\r\n\r\n", {400}},
         {"unknown method", "BREW / HTTP/1.1\r\nHost: x\r\n\r\n", {400, 405}},
-        {"not HTTP", std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", 15),
+        {"not HTTP",
+         std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", 15),
          {400}},
     };
     for (const Case& c : cases) {
@@ -415,9 +417,8 @@ TEST(CoverageServerTest, FortyOpenPagesAllGetTheirSnapshots) {
 
     std::vector<std::future<Reply>> fetches;
     for (int i = 0; i < kPages; ++i)
-        fetches.push_back(std::async(std::launch::async, [&] {
-            return get(server.port(), "/api/coverage.json");
-        }));
+        fetches.push_back(std::async(std::launch::async,
+                                     [&] { return get(server.port(), "/api/coverage.json"); }));
     for (auto& fetch : fetches) {
         const Reply reply = fetch.get();
         EXPECT_EQ(reply.status, 200);
@@ -553,8 +554,7 @@ TEST(CoverageServerTest, RendersOncePerVersionAndDownload) {
 
     board.publish(snapshot());
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(get(server.port(), "/api/coverage.json").body,
-                  "{\"version\":1,\"filler\":\"\"}");
+        EXPECT_EQ(get(server.port(), "/api/coverage.json").body, "{\"version\":1,\"filler\":\"\"}");
         EXPECT_EQ(get(server.port(), "/download/coverage.out").body, "outline of version 1\r\n");
         EXPECT_EQ(get(server.port(), "/download/coverage.svg").status, 404);
     }
@@ -589,8 +589,7 @@ TEST(CoverageServerTest, ThePolicyAllowsTheTilesHostsImages) {
     };
     const Case cases[] = {
         {"", "'self'"},
-        {"https://tile.openstreetmap.org/{z}/{x}/{y}.png",
-         "'self' https://tile.openstreetmap.org"},
+        {"https://tile.openstreetmap.org/{z}/{x}/{y}.png", "'self' https://tile.openstreetmap.org"},
         {"https://{s}.tile.openstreetmap.org/{z}/{x}/{y}.png",
          "'self' https://*.tile.openstreetmap.org"},
         {"http://192.168.1.20:8081/tiles/{z}/{x}/{y}.png", "'self' http://192.168.1.20:8081"},

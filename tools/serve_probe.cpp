@@ -17,8 +17,7 @@ int main(int argc, char** argv) {
             argc > 1 ? serve::parseServeAddress(argv[1]) : serve::ServeAddress{};
         serve::SnapshotRenderer renderer;
         renderer.json = [](const serve::CoverageSnapshot& snapshot) {
-            return "{\"version\":" + std::to_string(snapshot.version) +
-                   ",\"state\":\"surveying\"}";
+            return "{\"version\":" + std::to_string(snapshot.version) + ",\"state\":\"surveying\"}";
         };
         serve::SnapshotBoard board;
         serve::CoverageServer server(address, board, renderer);
