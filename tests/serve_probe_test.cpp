@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -45,20 +44,29 @@ TEST(ServeProbeTest, ServesThePageAndTheSnapshot) {
     ::close(input[0]);
     ASSERT_GT(pid, 0);
 
-    std::smatch url;
-    const std::regex urlLine("^http://127\\.0\\.0\\.1:([0-9]+)/\r?\n");
+    // Its first line: http://127.0.0.1:PORT/
+    const std::string urlStart = "http://127.0.0.1:";
     std::string out;
+    std::uint16_t port = 0;
     const bool started = pollUntil(
         [&] {
             std::error_code error;
             if (!fs::exists(scratch.path() / "stdout", error))
                 return false;
             out = readBytes((scratch.path() / "stdout").string());
-            return std::regex_search(out, url, urlLine);
+            const std::size_t end =
+                out.find("/\n") == std::string::npos ? out.find("/\r\n") : out.find("/\n");
+            if (out.rfind(urlStart, 0) != 0 || end == std::string::npos)
+                return false;
+            const std::string digits = out.substr(urlStart.size(), end - urlStart.size());
+            if (digits.empty() || digits.size() > 5 ||
+                digits.find_first_not_of("0123456789") != std::string::npos)
+                return false;
+            port = static_cast<std::uint16_t>(std::stoi(digits));
+            return true;
         },
         kPatience);
     if (started) {
-        const auto port = static_cast<std::uint16_t>(std::stoi(url[1].str()));
         const Reply page = get(port, "/");
         EXPECT_EQ(page.status, 200);
         EXPECT_EQ(page.header("content-type"), "text/html; charset=utf-8");

@@ -464,6 +464,24 @@ TEST(CoverageServerTest, SendsAnEventPerVersionAndCoalescesBursts) {
     EXPECT_TRUE(late.contains(eventFor(102, "done")));
 }
 
+TEST(CoverageServerTest, SpacesEventsByTheGap) {
+    SnapshotBoard board;
+    TestRenderer renderer;
+    ServeLimits limits;
+    limits.eventGap = 600ms;
+    CoverageServer server(anyFreePort(), board, renderer.renderer(), limits);
+    RawClient stream(server.port());
+    openEvents(stream);
+    ASSERT_TRUE(stream.contains("\r\n\r\n"));
+    // The first event goes after this moment, the second at least a gap after the first.
+    const auto before = std::chrono::steady_clock::now();
+    board.publish(snapshot());
+    ASSERT_TRUE(stream.contains(eventFor(1, "surveying")));
+    board.publish(snapshot());
+    ASSERT_TRUE(stream.contains(eventFor(2, "surveying")));
+    EXPECT_GE(std::chrono::steady_clock::now() - before, limits.eventGap);
+}
+
 TEST(CoverageServerTest, KeepsAQuietStreamAliveWithComments) {
     SnapshotBoard board;
     TestRenderer renderer;
