@@ -387,9 +387,9 @@ void checkServe(const Options& options) {
     if (std::find(options.inputs.begin(), options.inputs.end(), kStandardInputPath) !=
         options.inputs.end())
         fail("serve reads its inputs again when they change: standard input cannot be one");
-    for (const std::optional<std::string>* path : {&options.comparePath, &options.theoreticalPath})
-        if (*path == kStandardInputPath)
-            fail("serve cannot read standard input");
+    if (options.comparePath == kStandardInputPath &&
+        options.theoreticalPath == kStandardInputPath)
+        fail("standard input can be read only once");
 }
 
 // What a survey needs besides its options' own values, and what does not go together.

@@ -520,6 +520,36 @@ TEST_F(ServeCliTest, APortInUseStopsTheRunBeforeItBegins) {
     }
 }
 
+// The page's own files are read before the survey starts: a bad one stops it, and nothing is
+// written.
+TEST_F(ServeCliTest, ABadFileOfThePageStopsTheRunBeforeTheSurvey) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> more;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a log for a horizon",
+         {"--theoretical", "small.log"},
+         "rangeconv: small.log: not a heywhatsthat upintheair.json\n"},
+        {"a missing compared file", {"--compare", "missing.out"}, "\"missing.out\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{"survey", "small.log", "--lat",   kLat,      "--lon",
+                                      kLon,     "-o",        "new.out", "--serve", "127.0.0.1:0"};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        const ProgramRun r = run(args);
+        EXPECT_EQ(r.exitCode, 1);
+        if (c.err.ends_with("\n"))
+            EXPECT_EQ(r.err, c.err);
+        else
+            EXPECT_TRUE(r.err.find(c.err) != std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(fs::exists(work_ / "new.out"));
+    }
+}
+
 TEST_F(ServeCliTest, UsageErrors) {
     struct Case {
         const char* name;
@@ -568,6 +598,10 @@ TEST_F(ServeCliTest, UsageErrors) {
         {"serve of standard input",
          {"serve", "-", "--lat", kLat, "--lon", kLon, "--serve", "0"},
          "rangeconv: serve reads its inputs again when they change: standard input cannot be one"},
+        {"serve of standard input twice",
+         {"serve", "a.out", "--lat", kLat, "--lon", kLon, "--serve", "0", "--compare", "-",
+          "--theoretical", "-"},
+         "rangeconv: standard input can be read only once"},
         {"serve writes no file",
          {"serve", "a.out", "--lat", kLat, "--lon", kLon, "--serve", "0", "-o", "x.out"},
          "rangeconv: option '-o' is not valid for command 'serve'"},
