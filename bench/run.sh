@@ -35,5 +35,12 @@ run cli_bench
 run survey_bench
 run window_bench env QT_QPA_PLATFORM=offscreen
 run startup_bench "$ROOT/scripts/x_server.sh" env QT_QPA_PLATFORM=xcb
+echo "Running serve_bench (log: $out/serve_bench.log)"
+python3 "$ROOT/bench/serve_bench.py" "$build/cli/rangeconv" "$build/tools/sbs-log-gen" \
+    "$RANGECONV_BENCH_DATA" "$@" >"$out/serve_bench.json" 2>"$out/serve_bench.log" || {
+    cat "$out/serve_bench.log" >&2
+    exit 1
+}
 echo
 python3 "$ROOT/bench/table.py" "$out"/{core,cli,window,startup,survey}_bench.json
+cat "$out/serve_bench.json"
