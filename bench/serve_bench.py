@@ -3,11 +3,12 @@
 survey without: what serving costs the survey.
 
 Each run is a new `rangeconv survey LOG` process on every core; its time runs from the start
-to the first line of its summary on standard error, which both say once the survey is done
-(with --serve the process then goes on serving until it is stopped). The served runs have
-PAGES clients that do what the page does: one event stream each, and a full fetch of
-api/coverage.json on every event. Runs alternate, served and plain, and the ratio is taken
-pair by pair, so that a slow spell of the machine falls on both halves of a pair.
+to the first line of its summary on standard error, which both say once the survey is done.
+With --serve the process then goes on serving until it is stopped, by SIGTERM (a background
+job ignores SIGINT). The served runs have PAGES clients that do what the page does: one
+event stream each, and a full fetch of api/coverage.json on every event. Runs alternate,
+served and plain, and the ratio is taken pair by pair, so that a slow spell of the machine
+falls on both halves of a pair.
 
 Usage: serve_bench.py RANGECONV SBS_LOG_GEN DATA_DIR [--lines N] [--pairs N] [--pages N]
        [--benchmark_min_time=T ...]   (below 0.1 s, as in CI: a log a hundred times smaller)
@@ -95,7 +96,7 @@ def one_run(rangeconv, log, pages, served):
     fetches = sum(c.fetches for c in clients)
     stop.set()
     if served:
-        process.send_signal(signal.SIGINT)
+        process.send_signal(signal.SIGTERM)
     process.stderr.close()
     process.wait(timeout=30)
     for client in clients:
