@@ -790,6 +790,19 @@
     redraw();
   });
 
+  // For the browser tests: what was drawn last, and where a position is on the screen.
+  window.rangeconvPage = {
+    snapshot: () => state.snapshot,
+    layerPoint: (lat, lon) => {
+      const p = map.latLngToLayerPoint(toLatLng(lat, lon));
+      return [p.x, p.y];
+    },
+    containerPoint: (lat, lon) => {
+      const p = map.latLngToContainerPoint(toLatLng(lat, lon));
+      return [p.x, p.y];
+    },
+  };
+
   map.setView([0, 0], 2);
   load();
   openStream();

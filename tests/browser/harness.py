@@ -112,6 +112,7 @@ class Survey:
                 self.process.kill()
                 self.process.wait()
         self.reader.join(timeout=5)
+        self.process.stderr.close()
 
 
 def find_program(env, *names):
@@ -143,6 +144,10 @@ class Browser:
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         service = Service(find_program("CHROMEDRIVER", "chromedriver"))
         self.driver = webdriver.Chrome(service=service, options=options)
+        # A window is never narrower than 500 px: a phone's width is emulated.
+        if width < 500:
+            self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                "width": width, "height": height, "deviceScaleFactor": 1, "mobile": True})
         self.driver.set_page_load_timeout(20)
         self.driver.set_script_timeout(20)
 

@@ -1,0 +1,339 @@
+#!/usr/bin/python3
+"""The live coverage page in headless Chromium, against a survey fed by a loopback feeder.
+
+usage: page_test.py --survey PROGRAM [unittest arguments]
+"""
+
+import argparse
+import datetime
+import math
+import os
+import shlex
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import Browser, Feeder, Survey, destination, sbs_line, subpaths, wait_for  # noqa: E402
+
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.support.ui import Select  # noqa: E402
+
+LONDON = (51.47, -0.4543)
+START = datetime.datetime(2026, 12, 31, 10, 0, 0)
+# Each band's altitude for a report in it; None: no altitude, so "all" only.
+ALTITUDE = {25: 5000, 26: 15000, 27: 25000, 28: 35000, 29: None}
+
+
+def reports(station, spec, address="4CA1B2", when=START):
+    """SBS lines of reports at (bearing, NM, altitude) seen from station."""
+    lines = []
+    for i, (bearing, nm, alt) in enumerate(spec):
+        lat, lon = destination(*station, bearing, nm)
+        lines.append(sbs_line(address, lat, lon, alt, when + datetime.timedelta(seconds=i)))
+    return lines
+
+
+class PageTest(unittest.TestCase):
+    """One browser for the class, one survey and feeder per test; every test ends with the
+    console free of errors and warnings and no request beyond 127.0.0.1."""
+
+    width, height = 1280, 800
+
+    @classmethod
+    def setUpClass(cls):
+        cls.browser = Browser(cls.width, cls.height)
+        cls.driver = cls.browser.driver
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+
+    def setUp(self):
+        self.feeder = Feeder()
+        self.addCleanup(self.feeder.close)
+        self.survey = None
+
+    def start(self, station=LONDON, extra=()):
+        self.survey = Survey(self.feeder, *station, extra=extra)
+        self.addCleanup(self.survey.close)
+        self.station = station
+        return self.survey
+
+    def open_page(self, min_version=1):
+        self.driver.get(self.survey.url)
+        self.browser.console()  # a new page: only its own messages count
+        self.wait_version(min_version)
+
+    def tearDown(self):
+        if self.survey is None:
+            return
+        entries = self.js(
+            "return performance.getEntriesByType('resource').map(e => e.name)"
+            ".concat([location.href])")
+        for name in entries or []:
+            self.assertTrue(name.startswith(self.survey.url) or name.startswith("data:"),
+                            f"a request left the survey's address: {name}")
+        problems = [m for m in self.browser.console() if m["level"] in ("SEVERE", "WARNING")]
+        self.assertEqual(problems, [], "the browser's console")
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def version(self):
+        return int(self.js("return document.body.dataset.version") or 0)
+
+    def wait_version(self, above, timeout=10):
+        return wait_for(lambda: self.version() >= above and self.version(), timeout,
+                        message=f"a snapshot of version {above} or later")
+
+    def send(self, spec, **kwargs):
+        """Feeds reports and waits for the page to draw a snapshot that has them all."""
+        lines = reports(self.station, spec, **kwargs)
+        before = self.version()
+        self.feeder.send(lines)
+        want = {(round(b) % 360, band) for b, _, alt in spec for band in self.bands_of(alt)}
+
+        def drawn():
+            if self.version() <= before:
+                return False
+            got = self.js("""
+                const s = window.rangeconvPage && window.rangeconvPage.snapshot();
+                if (!s) return null;
+                return s.layers.flatMap(l => l.bearings.map((b, i) => b ? [i, l.layer] : null))
+                               .filter(x => x);""") or []
+            return want <= {tuple(x) for x in got}
+
+        wait_for(drawn, 10, message="the reports on the page")
+
+    @staticmethod
+    def bands_of(alt):
+        if alt is None:
+            return [29]
+        return [25 if alt < 10000 else 26 if alt < 20000 else 27 if alt < 30000 else 28, 29]
+
+    def band_paths(self, kind, band):
+        return [e.get_attribute("d") for e in
+                self.driver.find_elements(By.CSS_SELECTOR, f"#map path.{kind}-{band}")]
+
+    def layer_point(self, lat, lon):
+        return self.js("return window.rangeconvPage.layerPoint(arguments[0], arguments[1])", lat, lon)
+
+    def station_point(self):
+        return self.layer_point(*self.station)
+
+    def snapshot_point(self, band, bearing):
+        return self.js("return window.rangeconvPage.snapshot().layers"
+                       ".find(l => l.layer === arguments[0]).bearings[arguments[1]]", band, bearing)
+
+
+class LivePage(PageTest):
+    def test_bands_ticks_growth_and_hover(self):
+        self.start()
+        spec = [(b, 40 + b % 7, ALTITUDE[25]) for b in range(0, 360, 4)]
+        spec += [(b, 150, ALTITUDE[27]) for b in range(0, 360, 4)]
+        spec += [(b, 220, ALTITUDE[28]) for b in range(2, 360, 4)]
+        self.feeder.send(reports(self.station, spec))
+        self.open_page()
+        self.send([(90, 60, ALTITUDE[26])])
+
+        for band in (25, 26, 27, 28, 29):
+            with self.subTest(band=band):
+                self.assertEqual(len(self.band_paths("band", band)), 1)
+                self.assertTrue(self.driver.find_element(By.ID, f"band-{band}").is_selected())
+
+        # Unticked, a band stays hidden over updates and over a reload.
+        self.driver.find_element(By.ID, "band-27").click()
+        self.assertEqual(self.band_paths("band", 27), [])
+        self.assertEqual(self.driver.find_elements(By.CSS_SELECTOR, "#diagram .diagram-band-27"), [])
+        self.send([(200, 170, ALTITUDE[27])])
+        self.assertEqual(self.band_paths("band", 27), [])
+        self.driver.refresh()
+        self.wait_version(1)
+        self.assertFalse(self.driver.find_element(By.ID, "band-27").is_selected())
+        self.assertEqual(self.band_paths("band", 27), [])
+        self.assertEqual(len(self.band_paths("band", 28)), 1)
+
+        # A farther report moves its bearing's point out within 2 s, and is highlighted.
+        target = destination(*self.station, 90, 300)
+        tx, ty = self.layer_point(*target)
+
+        def at_target():
+            return any(math.hypot(x - tx, y - ty) < 2 for path in self.band_paths("band", 28)
+                       for run in subpaths(path) for x, y in run)
+
+        self.assertFalse(at_target())
+        self.feeder.send(reports(self.station, [(90, 300, ALTITUDE[28])], address="3C6DD1"))
+        wait_for(at_target, 2, message="the farther point drawn")
+        wait_for(lambda: self.band_paths("grown", 28), 2, message="the highlight")
+
+        # Pointing at the bearing names the report that made it, per ticked band.
+        map_box = self.driver.find_element(By.ID, "map")
+        x, y = self.js("return window.rangeconvPage.containerPoint(arguments[0], arguments[1])",
+                       *destination(*self.station, 90, 100))
+        ActionChains(self.driver).move_to_element_with_offset(
+            map_box, int(x - map_box.size["width"] / 2), int(y - map_box.size["height"] / 2)).perform()
+        wait_for(lambda: "Bearing 90°" in self.driver.find_element(By.ID, "hover").text, 3,
+                 message="the hover box")
+        point = self.snapshot_point(28, 90)
+        self.assertAlmostEqual(point["nm"], 300, delta=3)
+        text = self.driver.find_element(By.CSS_SELECTOR, '#hover dd[data-band="28"]').text
+        for part in (f"{point['nm']:.1f} NM", f"{point['nm'] * 1.852:.1f} km", "35,000 ft",
+                     "3C6DD1", "2026-12-31 10:00:00 UTC", f"{abs(target[0]):.4f}° N"):
+            self.assertIn(part, text)
+        shown = [e.get_attribute("data-band") for e in
+                 self.driver.find_elements(By.CSS_SELECTOR, "#hover dd")]
+        self.assertEqual(shown, ["25", "26", "28", "29"])
+
+        # In km the range leads, the NM follow.
+        Select(self.driver.find_element(By.ID, "unit")).select_by_value("km")
+        text = self.driver.find_element(By.CSS_SELECTOR, '#hover dd[data-band="28"]').text
+        self.assertIn(f"{point['nm'] * 1.852:.1f} km ({point['nm']:.1f} NM)", text)
+        Select(self.driver.find_element(By.ID, "unit")).select_by_value("nm")
+
+    def test_a_gap_stays_a_gap(self):
+        self.start()
+        spec = [(b, 100, ALTITUDE[28]) for b in range(10, 31)]
+        spec += [(b, 80 + b % 5, ALTITUDE[28]) for b in range(200, 241)]
+        spec += [(b, 50, ALTITUDE[28]) for b in (350, 351, 352, 353, 354, 355, 356, 357, 358, 359,
+                                                 0, 1, 2)]
+        self.feeder.send(reports(self.station, spec))
+        self.open_page()
+        self.send([(120, 90, ALTITUDE[28])])
+        sx, sy = self.station_point()
+        for kind in ("band-28", "band-29"):
+            with self.subTest(path=kind):
+                paths = self.driver.find_elements(By.CSS_SELECTOR, f"#map path.{kind}")
+                self.assertEqual(len(paths), 1)
+                runs = subpaths(paths[0].get_attribute("d"))
+                # 10..30, 120 alone, 200..240, and 350..2 across north: each a fan from the station.
+                self.assertEqual(len(runs), 4)
+                for run in runs:
+                    self.assertAlmostEqual(run[0][0], sx, delta=1.5)
+                    self.assertAlmostEqual(run[0][1], sy, delta=1.5)
+        diagram = self.driver.find_element(By.CSS_SELECTOR, "#diagram .diagram-band-28")
+        self.assertEqual(len(subpaths(diagram.get_attribute("d"))), 4)
+
+    def test_a_full_circle_is_one_ring(self):
+        self.start()
+        self.feeder.send(reports(self.station, [(b, 120, ALTITUDE[26]) for b in range(360)]))
+        self.open_page()
+        self.send([(45, 130, ALTITUDE[26])])
+        runs = subpaths(self.band_paths("band", 26)[0])
+        self.assertEqual(len(runs), 1)
+        sx, sy = self.station_point()
+        self.assertGreater(min(math.hypot(x - sx, y - sy) for x, y in runs[0]), 10)
+
+    def test_compare_draws_the_ghost(self):
+        # The compared result: a survey of a small log, written as an outline.
+        folder = tempfile.mkdtemp(prefix="rangeconv-page-test-")
+        log = os.path.join(folder, "lastweek.log")
+        out = os.path.join(folder, "lastweek.out")
+        with open(log, "w", newline="") as f:
+            for line in reports(LONDON, [(b, 90, ALTITUDE[27]) for b in range(0, 180)]):
+                f.write(line + "\r\n")
+        subprocess.run(CONVERTER + ["survey", log, "--lat", str(LONDON[0]), "--lon",
+                                    str(LONDON[1]), "--no-confirm", "--quiet", "-o", out],
+                       check=True, timeout=30)
+        self.start(extra=["--compare", out])
+        self.feeder.send(reports(self.station, [(b, 120, ALTITUDE[27]) for b in range(90, 270)]))
+        self.open_page()
+        self.send([(300, 50, ALTITUDE[27])])
+        for band in (27, 29):
+            with self.subTest(band=band):
+                ghosts = self.driver.find_elements(By.CSS_SELECTOR, f"#map path.ghost-{band}")
+                self.assertEqual(len(ghosts), 1)
+                self.assertEqual(ghosts[0].get_attribute("fill"), "none")
+                self.assertTrue(ghosts[0].get_attribute("stroke-dasharray"))
+                self.assertEqual(len(subpaths(ghosts[0].get_attribute("d"))), 1)
+        self.assertEqual(self.band_paths("ghost", 25), [])
+        header = [e.text for e in self.driver.find_elements(By.CSS_SELECTOR, "#stats thead th")]
+        row = [e.text for e in
+               self.driver.find_elements(By.CSS_SELECTOR, '#stats tr[data-band="27"] > *')]
+        # Now 90..269 and 300; then 0..179: gained 180..269 and 300, lost 0..89.
+        self.assertEqual(row[header.index("Gained")], "91")
+        self.assertEqual(row[header.index("Lost")], "90")
+        self.driver.find_element(By.ID, "band-27").click()
+        self.assertEqual(self.band_paths("ghost", 27), [])
+        self.driver.find_element(By.ID, "band-27").click()
+
+
+class Antimeridian(PageTest):
+    def test_one_outline_across_the_antimeridian(self):
+        station = (-17.75, 179.5)
+        self.start(station)
+        self.feeder.send(reports(station, [(b, 150 + 30 * math.sin(math.radians(b)), ALTITUDE[28])
+                                           for b in range(360)]))
+        self.open_page()
+        self.send([(0, 100, ALTITUDE[25])])
+        sx, _ = self.station_point()
+        # Pixels to a degree of longitude, from two longitudes on the station's side of 180.
+        per_degree = (sx - self.layer_point(station[0], station[1] - 2)[0]) / 2
+        # The outline reaches 180 NM east, across 180, and 120 NM west.
+        east = destination(*station, 90, 180)[1] % 360
+        west = destination(*station, 270, 120)[1] % 360
+        for band in (28, 29):
+            with self.subTest(band=band):
+                runs = subpaths(self.band_paths("band", band)[0])
+                self.assertEqual(len(runs), 1)
+                xs = sorted(x for x, _ in runs[0])
+                self.assertLess(xs[0], sx)
+                self.assertGreater(xs[-1], sx)
+                self.assertAlmostEqual((xs[-1] - xs[0]) / per_degree, east - west, delta=0.2)
+                # Contiguous: no point thrown a world's width away.
+                self.assertLess(max(b - a for a, b in zip(xs, xs[1:])), per_degree)
+        spoke = subpaths(self.band_paths("band", 25)[0])[0]
+        self.assertEqual(len(spoke), 2)
+        self.assertAlmostEqual(spoke[1][0], sx, delta=2)
+
+
+class PolesAndPolling(PageTest):
+    def test_a_station_near_the_pole_draws_without_errors(self):
+        station = (84.5, 20.0)
+        self.start(station)
+        self.feeder.send(reports(station, [(b, 200, ALTITUDE[28]) for b in range(0, 360, 2)]))
+        self.open_page()
+        self.send([(1, 250, ALTITUDE[28])])
+        d = self.band_paths("band", 28)[0]
+        self.assertNotIn("NaN", d)
+        self.assertEqual(self.driver.find_elements(By.CSS_SELECTOR, "#map path[d*='NaN']"), [])
+
+    def test_without_event_streams_the_page_polls(self):
+        self.start()
+        self.feeder.send(reports(self.station, [(b, 60, ALTITUDE[25]) for b in range(0, 90)]))
+        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                    {"source": "delete window.EventSource;"})
+        try:
+            self.open_page()
+            self.assertIn("every 2 s", self.driver.find_element(By.ID, "stream").text)
+            self.send([(180, 70, ALTITUDE[25])])
+        finally:
+            self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": ""})
+
+
+class Phone(PageTest):
+    width, height = 360, 740
+
+    def test_fits_a_phone(self):
+        self.start()
+        self.feeder.send(reports(self.station, [(b, 80, ALTITUDE[26]) for b in range(0, 360, 3)]))
+        self.open_page()
+        self.send([(7, 90, ALTITUDE[26])])
+        self.assertLessEqual(self.js("return document.documentElement.scrollWidth"), 360)
+        self.assertEqual(len(self.band_paths("band", 26)), 1)
+        self.assertTrue(self.driver.find_element(By.ID, "diagram").is_displayed())
+
+
+CONVERTER = None
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--survey", required=True, help="the program serving the page")
+    parser.add_argument("--converter", required=True, help="the built rangeconv")
+    args, rest = parser.parse_known_args()
+    harness.SURVEY = shlex.split(args.survey)
+    CONVERTER = [args.converter]
+    unittest.main(argv=[sys.argv[0], "-v", *rest])
