@@ -256,6 +256,7 @@
         group.addTo(map);
         baseLayer = group;
         map.attributionControl.addAttribution('Natural Earth');
+        document.body.setAttribute('data-basemap', 'drawn');
       })
       .catch((e) => showProblem(e.message));
   }
@@ -425,12 +426,34 @@
 
   // ---- hover ----------------------------------------------------------------------------
 
+  // The pointed bearing's reports, in a box on the map where the eye already is.
+  const HoverBox = L.Control.extend({
+    options: {position: 'bottomleft'},
+    onAdd() {
+      const box = L.DomUtil.create('section', 'hover');
+      box.id = 'hover';
+      box.setAttribute('aria-live', 'polite');
+      box.hidden = true;
+      L.DomEvent.disableClickPropagation(box);
+      L.DomEvent.disableScrollPropagation(box);
+      return box;
+    },
+  });
+  new HoverBox().addTo(map);
+
+  function hideBearing() {
+    hoverLayer.clearLayers();
+    state.hoverBearing = null;
+    $('hover').hidden = true;
+  }
+
   function showBearing(bucket) {
     const snapshot = state.snapshot;
     const box = $('hover');
     hoverLayer.clearLayers();
     if (!snapshot || bucket === null) return;
     state.hoverBearing = bucket;
+    box.hidden = false;
     box.replaceChildren(element('h2', {}, `Bearing ${bucket}°`));
     const station = snapshot.station;
     const farthest = Math.max(farthestNm(snapshot), 20);
@@ -447,21 +470,20 @@
       const layer = bandOf(snapshot, number);
       if (!layer || !state.ticks[number]) continue;
       const p = layer.bearings[bucket];
-      const dt = element('dt', {}, layer.name);
+      const dt = element('dt', {}, number === 29 ? 'All' : layer.name);
       dt.style.borderLeftColor = layer.colour;
       list.append(dt);
       const dd = element('dd', {'data-band': String(number)});
       if (!p) {
         dd.textContent = 'no report';
       } else {
-        const parts = [
-          rangeText(p.nm),
+        const details = [
           position(p.lat, p.lon),
           finite(p.alt) ? `${grouped(p.alt)} ft` : 'altitude unknown',
           p.time ? utc(p.time) : 'time unknown',
           p.address ? p.address : 'aircraft unknown',
         ];
-        dd.textContent = parts.join(' · ');
+        dd.append(element('strong', {}, rangeText(p.nm)), element('br'), element('span', {class: 'details'}, details.join(' · ')));
         L.circleMarker(toLatLng(p.lat, p.lon), {className: 'hover-point', radius: 4, color: layer.colour, weight: 2, fillOpacity: 1, interactive: false}).addTo(
           hoverLayer
         );
@@ -483,6 +505,7 @@
     const bucket = bucketAt(e.latlng);
     if (bucket !== null && bucket !== state.hoverBearing) showBearing(bucket);
   });
+  map.on('mouseout', hideBearing);
 
   // ---- the side panel -------------------------------------------------------------------
 
@@ -684,6 +707,7 @@
     noteGrowth(state.previous, snapshot);
     buildBandControls(snapshot);
     drawState(snapshot);
+    if (!$('stream').classList.contains('problem')) setStream(streamMode);
     drawCounters(snapshot);
     drawDownloads(snapshot);
     redraw();
@@ -733,7 +757,9 @@
   function setStream(mode) {
     streamMode = mode;
     const text = {live: 'live', polling: 'updating every 2 s', reconnecting: 'reconnecting'}[mode] || '';
-    $('stream').textContent = text;
+    // A survey that is done changes no more: how it would hear of changes is no news.
+    const done = state.snapshot && state.snapshot.state === 'done' && mode === 'live';
+    $('stream').textContent = done ? '' : text;
     $('stream').className = `stream stream-${mode}`;
   }
 

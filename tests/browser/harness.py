@@ -72,9 +72,11 @@ class Feeder:
 class Survey:
     """The survey serving the page, fed by `feeder`; stopped (and waited for) by close()."""
 
-    def __init__(self, feeder, lat, lon, extra=()):
-        command = SURVEY + ["survey", "--connect", f"127.0.0.1:{feeder.port}", "--lat", str(lat),
-                            "--lon", str(lon), "--no-confirm", "--serve", "127.0.0.1:0", *extra]
+    def __init__(self, feeder, lat, lon, extra=(), command=None):
+        if command is None:
+            command = SURVEY + ["survey", "--connect", f"127.0.0.1:{feeder.port}", "--lat",
+                                str(lat), "--lon", str(lon), "--no-confirm", "--serve",
+                                "127.0.0.1:0", *extra]
         self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                         text=True)
@@ -113,6 +115,13 @@ class Survey:
                 self.process.wait()
         self.reader.join(timeout=5)
         self.process.stderr.close()
+
+
+def serve_logs(program, logs, lat, lon):
+    """A survey of logs serving the page, which stays up once the survey is done."""
+    return Survey(None, lat, lon, command=program + [
+        "survey", *logs, "--lat", str(lat), "--lon", str(lon), "--quiet", "--serve",
+        "127.0.0.1:0"])
 
 
 def find_program(env, *names):

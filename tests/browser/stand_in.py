@@ -3,7 +3,7 @@
 
 Reads SBS lines from a feeder, keeps per degree of bearing the farthest report of each band
 (spherical, no confirmation), and serves web/ with api/coverage.json and api/events as the
-real server does. usage: stand_in.py --connect HOST:PORT --lat L --lon L --serve ADDR:PORT
+real server does. usage: stand_in.py survey (LOG... | --connect HOST:PORT) --lat L --lon L --serve ADDR:PORT
 [--compare OUT]
 """
 
@@ -75,6 +75,7 @@ class Survey:
         self.aircraft = set()
         self.since = self.until = None
         self.connected = False
+        self.state = "surveying"
         self.compare = read_out(args.compare, args.lat, args.lon) if args.compare else None
         self.json = b""
         self.publish()
@@ -139,11 +140,12 @@ class Survey:
                 t1 = datetime.datetime.fromisoformat(self.until[:-1])
                 hours = (t1 - t0).total_seconds() / 3600
             doc = {
-                "version": self.version, "state": "surveying",
+                "version": self.version, "state": self.state,
                 "published": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ"),
                 "station": {"lat": self.args.lat, "lon": self.args.lon},
-                "survey": {"kind": "live", "inputs": [], "live": self.args.connect,
-                           "connected": self.connected, "merged": None, "since": self.since,
+                "survey": {"kind": "logs" if self.args.logs else "live",
+                           "inputs": self.args.logs, "live": self.args.connect,
+                           "connected": self.connected if self.args.connect else None, "merged": None, "since": self.since,
                            "until": self.until, "hours": hours, "counts": dict(self.counts),
                            "max_range_nm": 500},
                 "layers": layers,
@@ -156,6 +158,16 @@ class Survey:
             }
             self.json = json.dumps(doc).encode()
             self.lock.notify_all()
+
+    def read_logs(self):
+        for log in self.args.logs:
+            with open(log, encoding="latin-1") as f:
+                for i, line in enumerate(f):
+                    self.report(line.strip())
+                    if i % 20000 == 0:
+                        self.publish()
+        self.state = "done"
+        self.publish()
 
     def follow(self):
         host, port = self.args.connect.rsplit(":", 1)
@@ -218,7 +230,7 @@ def handler_for(survey):
                             self.wfile.write(b": keep-alive\n\n")
                         else:
                             known = version
-                            event = json.dumps({"version": version, "state": "surveying"})
+                            event = json.dumps({"version": version, "state": survey.state})
                             self.wfile.write(f"id: {version}\nevent: coverage\ndata: {event}\n\n".encode())
                         self.wfile.flush()
                         time.sleep(0.25)
@@ -238,18 +250,21 @@ def handler_for(survey):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("command", choices=["survey"])
-    parser.add_argument("--connect", required=True)
+    parser.add_argument("logs", nargs="*")
+    parser.add_argument("--connect")
     parser.add_argument("--lat", type=float, required=True)
     parser.add_argument("--lon", type=float, required=True)
     parser.add_argument("--serve", required=True)
     parser.add_argument("--compare")
     parser.add_argument("--no-confirm", action="store_true")
+    parser.add_argument("--quiet", action="store_true")
     args = parser.parse_args()
     survey = Survey(args)
     host, _, port = args.serve.rpartition(":")
     server = http.server.ThreadingHTTPServer((host or "127.0.0.1", int(port)), handler_for(survey))
     server.daemon_threads = True
-    threading.Thread(target=survey.follow, daemon=True).start()
+    work = survey.read_logs if args.logs else survey.follow
+    threading.Thread(target=work, daemon=True).start()
     print(f"rangeconv: the page is at http://{host or '127.0.0.1'}:{server.server_port}/",
           file=sys.stderr, flush=True)
     server.serve_forever()
