@@ -6,7 +6,9 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$ROOT/scripts/setup.sh"
 # zstd and xz-utils: zstdcat and xzcat, the yardsticks of the survey's zstd and xz rows.
-BUILD_PACKAGES+=(libbenchmark-dev python3 xvfb xauth libxcb1-dev zstd xz-utils)
+# python3-selenium, chromium and chromium-driver: the live page's first draw in a browser.
+BUILD_PACKAGES+=(libbenchmark-dev python3 xvfb xauth libxcb1-dev zstd xz-utils python3-selenium
+    chromium chromium-driver)
 
 out="$ROOT/bench/out"
 build="$out/build"
@@ -35,5 +37,13 @@ run cli_bench
 run survey_bench
 run window_bench env QT_QPA_PLATFORM=offscreen
 run startup_bench "$ROOT/scripts/x_server.sh" env QT_QPA_PLATFORM=xcb
+echo "Running page_bench (log: $out/page_bench.log)"
+/usr/bin/python3 "$ROOT/bench/page_bench.py" --survey "${RANGECONV_SURVEY:-$build/cli/rangeconv}" \
+    --log-gen "$build/tools/sbs-log-gen" --data "$out/data" "${args[@]}" >"$out/page_bench.log" 2>&1 || {
+    cat "$out/page_bench.log" >&2
+    exit 1
+}
 echo
 python3 "$ROOT/bench/table.py" "$out"/{core,cli,window,startup,survey}_bench.json
+echo
+cat "$out/page_bench.log"

@@ -257,6 +257,7 @@
         baseLayer = group;
         map.attributionControl.addAttribution('Natural Earth');
         document.body.setAttribute('data-basemap', 'drawn');
+        performance.mark('rangeconv-basemap');
       })
       .catch((e) => showProblem(e.message));
   }

@@ -88,8 +88,12 @@ class Survey:
         self.counts["position_reports"] += 1
         self.aircraft.add(f[4])
         self.counts["aircraft"] = len(self.aircraft)
-        lat, lon = float(f[14]), float(f[15])
-        alt = int(f[11]) if f[11] else None
+        try:
+            lat, lon = float(f[14]), float(f[15])
+            alt = int(f[11]) if f[11] else None
+        except ValueError:
+            self.counts["malformed"] += 1
+            return
         stamp = f"{f[6].replace('/', '-')}T{f[7][:8]}Z"
         b, nm = bearing_distance(self.args.lat, self.args.lon, lat, lon)
         if nm > 500:
