@@ -6,13 +6,19 @@ usage: page_test.py --survey PROGRAM [unittest arguments]
 
 import argparse
 import datetime
+import http.server
 import math
 import os
+import re
 import shlex
+import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
@@ -37,6 +43,49 @@ def reports(station, spec, address="4CA1B2", when=START):
     return lines
 
 
+DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
+
+
+def one_pixel_png():
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(b"\x00\xc8\xd8\xe0")) + chunk(b"IEND", b""))
+
+
+class TileServer:
+    """A tile server on a free loopback port: one light grey pixel for any path, each path
+    kept."""
+
+    def __init__(self):
+        paths = self.paths = []
+        body = one_pixel_png()
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                paths.append(self.path)
+                self.send_response(200)
+                self.send_header("Content-Type", "image/png")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        self.port = self.server.server_port
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+        self.thread.join(timeout=5)
+
+
 class PageTest(unittest.TestCase):
     """One browser for the class, one survey and feeder per test; every test ends with the
     console free of errors and warnings and no request beyond 127.0.0.1."""
@@ -58,6 +107,7 @@ class PageTest(unittest.TestCase):
         self.survey = None
 
     def start(self, station=LONDON, extra=()):
+        self.allowed = []
         self.survey = Survey(self.feeder, *station, extra=extra)
         self.addCleanup(self.survey.close)
         self.station = station
@@ -75,7 +125,8 @@ class PageTest(unittest.TestCase):
             "return performance.getEntriesByType('resource').map(e => e.name)"
             ".concat([location.href])")
         for name in entries or []:
-            self.assertTrue(name.startswith(self.survey.url) or name.startswith("data:"),
+            self.assertTrue(any(name.startswith(url) for url in [self.survey.url, "data:",
+                                                                   *self.allowed]),
                             f"a request left the survey's address: {name}")
         problems = [m for m in self.browser.console() if m["level"] in ("SEVERE", "WARNING")]
         self.assertEqual(problems, [], "the browser's console")
@@ -230,6 +281,7 @@ class LivePage(PageTest):
     def test_compare_draws_the_ghost(self):
         # The compared result: a survey of a small log, written as an outline.
         folder = tempfile.mkdtemp(prefix="rangeconv-page-test-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
         log = os.path.join(folder, "lastweek.log")
         out = os.path.join(folder, "lastweek.out")
         with open(log, "w", newline="") as f:
@@ -259,6 +311,43 @@ class LivePage(PageTest):
         self.driver.find_element(By.ID, "band-27").click()
         self.assertEqual(self.band_paths("ghost", 27), [])
         self.driver.find_element(By.ID, "band-27").click()
+
+
+class Overlays(PageTest):
+    def test_theoretical_rings_are_dotted(self):
+        self.start((48.5, 135.0), extra=["--theoretical", os.path.join(DATA, "heywhatsthat_upintheair.json")])
+        self.feeder.send(reports(self.station, [(b, 60, ALTITUDE[26]) for b in range(0, 360, 2)]))
+        self.open_page()
+        self.send([(1, 65, ALTITUDE[26])])
+        rings = self.driver.find_elements(By.CSS_SELECTOR, "#map path.theoretical")
+        # The 3048 m and 12192 m rings at least; the two-point 1000 m one may be left out.
+        self.assertGreaterEqual(len(rings), 2)
+        for ring in rings:
+            self.assertEqual(ring.get_attribute("fill"), "none")
+            self.assertTrue(ring.get_attribute("stroke-dasharray"))
+            self.assertNotIn("NaN", ring.get_attribute("d"))
+        self.assertIn("heywhatsthat_upintheair.json", self.driver.find_element(By.ID, "extras").text)
+
+    def test_a_tile_server_replaces_the_base_map(self):
+        tiles = TileServer()
+        self.addCleanup(tiles.close)
+        template = f"http://127.0.0.1:{tiles.port}/tiles/{{z}}/{{x}}/{{y}}.png"
+        self.start(extra=["--tiles", template])
+        self.allowed.append(f"http://127.0.0.1:{tiles.port}/tiles/")
+        self.feeder.send(reports(self.station, [(b, 60, ALTITUDE[25]) for b in range(0, 360, 2)]))
+        self.open_page()
+        self.send([(1, 65, ALTITUDE[25])])
+        wait_for(lambda: tiles.paths, 5, message="a tile asked for")
+        self.assertTrue(all(re.fullmatch(r"/tiles/\d+/\d+/\d+\.png", p) for p in tiles.paths),
+                        tiles.paths)
+        srcs = [e.get_attribute("src") for e in self.driver.find_elements(By.CSS_SELECTOR, "img.leaflet-tile")]
+        self.assertTrue(srcs)
+        self.assertIn("your tile server",
+                      self.driver.find_element(By.CLASS_NAME, "leaflet-control-attribution").text)
+        # The built-in base map is neither drawn nor fetched.
+        self.assertIsNone(self.js("return document.body.dataset.basemap || null"))
+        self.assertFalse(self.js("return performance.getEntriesByType('resource')"
+                                 ".some(e => e.name.includes('countries-50m'))"))
 
 
 class Antimeridian(PageTest):

@@ -77,6 +77,14 @@ class Survey:
         self.connected = False
         self.state = "surveying"
         self.compare = read_out(args.compare, args.lat, args.lon) if args.compare else None
+        self.theoretical = None
+        if args.theoretical:
+            with open(args.theoretical) as f:
+                rings = json.load(f)["rings"]
+            self.theoretical = {"name": os.path.basename(args.theoretical), "rings": [
+                {"alt_ft": round(float(r["alt"]) / 0.3048), "alt_m": float(r["alt"]),
+                 "layer": band_of(float(r["alt"]) / 0.3048, False), "points": r["points"]}
+                for r in rings]}
         self.json = b""
         self.publish()
 
@@ -156,7 +164,7 @@ class Survey:
                 "compare": None if self.compare is None else {
                     "name": os.path.basename(self.args.compare),
                     "layers": [{"layer": k, "bearings": v} for k, v in sorted(self.compare.items())]},
-                "theoretical": None, "tiles": None,
+                "theoretical": self.theoretical, "tiles": self.args.tiles,
                 "downloads": [{"name": "coverage.out", "url": "download/coverage.out",
                                "label": "Outline (.out)"}],
             }
@@ -260,6 +268,8 @@ def main():
     parser.add_argument("--lon", type=float, required=True)
     parser.add_argument("--serve", required=True)
     parser.add_argument("--compare")
+    parser.add_argument("--theoretical")
+    parser.add_argument("--tiles")
     parser.add_argument("--no-confirm", action="store_true")
     parser.add_argument("--quiet", action="store_true")
     args = parser.parse_args()
