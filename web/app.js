@@ -215,7 +215,13 @@
   const hoverLayer = L.layerGroup().addTo(map);
   let baseLayer = null;
   let baseKind = null;
-  let viewSet = false;
+  // The view follows the coverage as it grows, until the user pans or zooms.
+  let fittedNm = 0;
+  let fitting = false;
+  let userMoved = false;
+  map.on('zoomstart movestart', () => {
+    if (!fitting) userMoved = true;
+  });
 
   function showBaseMap(snapshot) {
     const kind = snapshot.tiles ? 'tiles:' + snapshot.tiles : 'atlas';
@@ -358,21 +364,27 @@
       overlays
     );
 
-    if (!viewSet) {
-      viewSet = true;
-      const reach = Math.max(farthestNm(snapshot), 20) * 1.05;
+    const farthest = Math.max(farthestNm(snapshot), 20);
+    if (!userMoved && (fittedNm === 0 || farthest > fittedNm * 1.25)) {
+      fittedNm = farthest;
+      const reach = farthest * 1.05;
       const north = clampLat(destination(station.lat, station.lon, 0, reach)[0]);
       const south = clampLat(destination(station.lat, station.lon, 180, reach)[0]);
       const east = destination(station.lat, station.lon, 90, reach);
       const west = destination(station.lat, station.lon, 270, reach);
       const dLon = Math.min(179, Math.abs(unwrapLon(east[1], station.lon) - station.lon));
-      map.fitBounds(
-        [
-          [Math.min(north, south, centre[0]), centre[1] - dLon],
-          [Math.max(north, south, centre[0]), centre[1] + dLon],
-        ],
-        {animate: false}
-      );
+      fitting = true;
+      try {
+        map.fitBounds(
+          [
+            [Math.min(north, south, centre[0]), centre[1] - dLon],
+            [Math.max(north, south, centre[0]), centre[1] + dLon],
+          ],
+          {animate: false}
+        );
+      } finally {
+        fitting = false;
+      }
     }
   }
 
@@ -830,7 +842,9 @@
     },
   };
 
+  fitting = true;
   map.setView([0, 0], 2);
+  fitting = false;
   load();
   openStream();
 })();

@@ -210,9 +210,10 @@ class LivePage(PageTest):
 
         # A farther report moves its bearing's point out within 2 s, and is highlighted.
         target = destination(*self.station, 90, 300)
-        tx, ty = self.layer_point(*target)
 
         def at_target():
+            # The view may follow the grown coverage: where the point is, is asked anew.
+            tx, ty = self.layer_point(*target)
             return any(math.hypot(x - tx, y - ty) < 2 for path in self.band_paths("band", 28)
                        for run in subpaths(path) for x, y in run)
 
@@ -277,6 +278,31 @@ class LivePage(PageTest):
         self.assertEqual(len(runs), 1)
         sx, sy = self.station_point()
         self.assertGreater(min(math.hypot(x - sx, y - sy) for x, y in runs[0]), 10)
+
+    def test_the_view_follows_the_coverage_until_the_map_is_moved(self):
+        self.start()
+        self.feeder.send(reports(self.station, [(b, 20, ALTITUDE[25]) for b in range(0, 360, 10)]))
+        self.open_page()
+        map_box = self.driver.find_element(By.ID, "map")
+        width, height = map_box.size["width"], map_box.size["height"]
+
+        def on_screen(bearing, nm):
+            x, y = self.js("return window.rangeconvPage.containerPoint(arguments[0], arguments[1])",
+                           *destination(*self.station, bearing, nm))
+            return 0 <= x <= width and 0 <= y <= height
+
+        self.assertFalse(on_screen(0, 250))
+        self.send([(0, 250, ALTITUDE[28])])
+        self.assertTrue(on_screen(0, 250))
+        # Moved by hand, the map stays where the user put it.
+        where = "return window.rangeconvPage.containerPoint(arguments[0], arguments[1])"
+        centred = self.js(where, *self.station)
+        ActionChains(self.driver).move_to_element(map_box).click_and_hold().move_by_offset(
+            40, 30).release().perform()
+        moved = self.js(where, *self.station)
+        self.assertGreater(math.dist(centred, moved), 30)
+        self.send([(180, 480, ALTITUDE[28])])
+        self.assertEqual(self.js(where, *self.station), moved)
 
     def test_compare_draws_the_ghost(self):
         # The compared result: a survey of a small log, written as an outline.
