@@ -12,6 +12,7 @@ import os
 import re
 import shlex
 import shutil
+import socket
 import struct
 import subprocess
 import sys
@@ -129,6 +130,8 @@ class PageTest(unittest.TestCase):
                                                                    *self.allowed]),
                             f"a request left the survey's address: {name}")
         problems = [m for m in self.browser.console() if m["level"] in ("SEVERE", "WARNING")]
+        if getattr(self, "refused_stream", False):
+            problems = [m for m in problems if "api/events" not in m["message"]]
         self.assertEqual(problems, [], "the browser's console")
 
     def js(self, script, *args):
@@ -427,6 +430,32 @@ class PolesAndPolling(PageTest):
             self.send([(180, 70, ALTITUDE[25])])
         finally:
             self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": ""})
+
+
+class StreamsRefused(PageTest):
+    def test_beyond_the_cap_on_event_streams_the_page_polls(self):
+        self.start()
+        self.feeder.send(reports(self.station, [(b, 60, ALTITUDE[25]) for b in range(0, 90)]))
+        # Streams held open until the server refuses one.
+        host, port = re.match(r"http://([^:/]+):(\d+)/", self.survey.url).groups()
+        held = []
+        self.addCleanup(lambda: [s.close() for s in held])
+        for _ in range(256):
+            s = socket.create_connection((host, int(port)), timeout=10)
+            held.append(s)
+            s.sendall(f"GET /api/events HTTP/1.1\r\nHost: {host}:{port}\r\n\r\n".encode())
+            status = s.recv(64).split(b"\r\n")[0]
+            if b" 503" in status:
+                break
+            self.assertIn(b" 200", status)
+        else:
+            self.fail("the server took 256 event streams")
+        self.open_page()
+        wait_for(lambda: "every 2 s" in self.driver.find_element(By.ID, "stream").text, 5,
+                 message="the page polling")
+        self.send([(180, 70, ALTITUDE[25])])
+        # The refused stream is the browser's to report; nothing else may be.
+        self.refused_stream = True
 
 
 class Phone(PageTest):

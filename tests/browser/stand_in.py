@@ -23,6 +23,7 @@ WEB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web"
 NAMES = {25: "GND to 9999 ft", 26: "10000 to 19999 ft", 27: "20000 to 29999 ft",
          28: "above 30000 ft", 29: "all data"}
 COLOURS = {25: "#d62728", 26: "#ff7f0e", 27: "#2ca02c", 28: "#1f77b4", 29: "#9467bd"}
+STREAMS = 8  # open event streams at most; beyond, 503
 TYPES = {".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8",
          ".css": "text/css; charset=utf-8", ".json": "application/json",
          ".png": "image/png", ".txt": "text/plain; charset=utf-8"}
@@ -75,6 +76,7 @@ class Survey:
         self.aircraft = set()
         self.since = self.until = None
         self.connected = False
+        self.streams = 0
         self.state = "surveying"
         self.compare = read_out(args.compare, args.lat, args.lon) if args.compare else None
         self.theoretical = None
@@ -221,6 +223,28 @@ def handler_for(survey):
             self.end_headers()
             self.wfile.write(body)
 
+        def events(self):
+            self.send_response(200)
+            self.send_header("Content-Type", "text/event-stream")
+            self.send_header("Cache-Control", "no-store")
+            self.end_headers()
+            known = None
+            try:
+                while True:
+                    with survey.lock:
+                        survey.lock.wait_for(lambda: survey.version != known, timeout=15)
+                        version = survey.version
+                    if version == known:
+                        self.wfile.write(b": keep-alive\n\n")
+                    else:
+                        known = version
+                        event = json.dumps({"version": version, "state": survey.state})
+                        self.wfile.write(f"id: {version}\nevent: coverage\ndata: {event}\n\n".encode())
+                    self.wfile.flush()
+                    time.sleep(0.25)
+            except OSError:
+                return
+
         def do_GET(self):
             path = self.path.split("?")[0]
             if path == "/api/coverage.json":
@@ -228,26 +252,16 @@ def handler_for(survey):
                     body = survey.json
                 return self.send(200, body, "application/json")
             if path == "/api/events":
-                self.send_response(200)
-                self.send_header("Content-Type", "text/event-stream")
-                self.send_header("Cache-Control", "no-store")
-                self.end_headers()
-                known = None
+                with survey.lock:
+                    full = survey.streams >= STREAMS
+                    survey.streams += 0 if full else 1
+                if full:
+                    return self.send(503, b"too many event streams", "text/plain")
                 try:
-                    while True:
-                        with survey.lock:
-                            survey.lock.wait_for(lambda: survey.version != known, timeout=15)
-                            version = survey.version
-                        if version == known:
-                            self.wfile.write(b": keep-alive\n\n")
-                        else:
-                            known = version
-                            event = json.dumps({"version": version, "state": survey.state})
-                            self.wfile.write(f"id: {version}\nevent: coverage\ndata: {event}\n\n".encode())
-                        self.wfile.flush()
-                        time.sleep(0.25)
-                except OSError:
-                    return
+                    return self.events()
+                finally:
+                    with survey.lock:
+                        survey.streams -= 1
             name = "index.html" if path in ("/", "/index.html") else path.lstrip("/")
             full = os.path.realpath(os.path.join(WEB, name))
             if not full.startswith(os.path.realpath(WEB) + os.sep) or not os.path.isfile(full):
