@@ -6,6 +6,7 @@ usage: page_test.py --survey PROGRAM [unittest arguments]
 
 import argparse
 import datetime
+import http.client
 import http.server
 import math
 import os
@@ -87,6 +88,57 @@ class TileServer:
         self.thread.join(timeout=5)
 
 
+class PrefixProxy:
+    """A reverse proxy on a free loopback port that puts `upstream` under /rangeconv/ and
+    answers 404 to anything outside it."""
+
+    def __init__(self, upstream):
+        host, port = re.match(r"http://([^:/]+):(\d+)/", upstream).groups()
+        outside = self.outside = []
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                if not self.path.startswith("/rangeconv/"):
+                    outside.append(self.path)
+                    self.send_error(404)
+                    return
+                connection = http.client.HTTPConnection(host, int(port), timeout=30)
+                try:
+                    connection.request("GET", self.path[len("/rangeconv"):])
+                    response = connection.getresponse()
+                    self.send_response(response.status)
+                    for name, value in response.getheaders():
+                        if name.lower() not in ("connection", "transfer-encoding", "keep-alive"):
+                            self.send_header(name, value)
+                    self.send_header("Connection", "close")
+                    self.end_headers()
+                    # Passed on as it comes, so that an event stream stays one.
+                    while True:
+                        data = response.read1(65536)
+                        if not data:
+                            break
+                        self.wfile.write(data)
+                        self.wfile.flush()
+                except OSError:
+                    pass
+                finally:
+                    connection.close()
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        self.url = f"http://127.0.0.1:{self.server.server_port}/rangeconv/"
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+        self.thread.join(timeout=5)
+
+
 class PageTest(unittest.TestCase):
     """One browser for the class, one survey and feeder per test; every test ends with the
     console free of errors and warnings and no request beyond 127.0.0.1."""
@@ -114,8 +166,8 @@ class PageTest(unittest.TestCase):
         self.station = station
         return self.survey
 
-    def open_page(self, min_version=1):
-        self.driver.get(self.survey.url)
+    def open_page(self, min_version=1, url=None):
+        self.driver.get(url or self.survey.url)
         self.browser.console()  # a new page: only its own messages count
         self.wait_version(min_version)
 
@@ -456,6 +508,25 @@ class StreamsRefused(PageTest):
         self.send([(180, 70, ALTITUDE[25])])
         # The refused stream is the browser's to report; nothing else may be.
         self.refused_stream = True
+
+
+class BehindAProxy(PageTest):
+    def test_the_page_works_under_a_path_prefix(self):
+        self.start()
+        proxy = PrefixProxy(self.survey.url)
+        self.addCleanup(proxy.close)
+        self.allowed.append(proxy.url)
+        self.feeder.send(reports(self.station, [(b, 60, ALTITUDE[26]) for b in range(0, 180)]))
+        self.open_page(url=proxy.url)
+        self.assertEqual(self.driver.find_element(By.ID, "stream").text, "live")
+        self.send([(200, 70, ALTITUDE[26])])
+        wait_for(lambda: self.js("return document.body.dataset.basemap") == "drawn", 10,
+                 message="the base map")
+        links = [a.get_attribute("href") for a in
+                 self.driver.find_elements(By.CSS_SELECTOR, "#downloads a")]
+        self.assertTrue(links)
+        self.assertTrue(all(link.startswith(proxy.url + "download/") for link in links), links)
+        self.assertEqual(proxy.outside, [])
 
 
 class Phone(PageTest):
