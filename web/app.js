@@ -562,6 +562,8 @@
       .filter((k) => finite(c[k]) && c[k] > 0)
       .map((k) => `${grouped(c[k])} ${k.replace('_', ' ')}`);
     if (notCounted.length) rows.push(['Not counted', notCounted.join(', ')]);
+    if (finite(c.untimed) && c.untimed > 0) rows.push(['Without a time', grouped(c.untimed)]);
+    if (survey.merged) rows.push(['Merged', survey.merged]);
     const list = $('counters');
     list.replaceChildren();
     for (const [name, value] of rows) list.append(element('dt', {}, name), element('dd', {}, value));
@@ -633,7 +635,6 @@
     const extras = [];
     if (snapshot.compare) extras.push(`Dashed: ${snapshot.compare.name}`);
     if (snapshot.theoretical) extras.push(`Dotted: theoretical range, ${snapshot.theoretical.name}`);
-    if (snapshot.survey.merged) extras.push(`Merged with ${snapshot.survey.merged}`);
     $('extras').textContent = extras.join(' · ');
   }
 
