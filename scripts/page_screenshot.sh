@@ -5,7 +5,8 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$ROOT/scripts/setup.sh"
-NEED_TEST_TOOLS=1
+# The browser and its driver, and Debian's python3 with selenium to drive it.
+BUILD_PACKAGES+=(python3 python3-selenium chromium chromium-driver)
 setup_build "$ROOT/build" -DRANGECONV_BUILD_TESTS=OFF >&2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
