@@ -586,7 +586,10 @@
     badge.textContent = text;
     badge.className = `state state-${snapshot.state}` + (s.kind === 'live' && !s.connected ? ' disconnected' : '');
     $('station').textContent = position(snapshot.station.lat, snapshot.station.lon);
-    $('published').textContent = snapshot.published ? `published ${utc(snapshot.published)}` : '';
+    // When the page last heard matters while the survey goes on; a finished one is told by its
+    // reports' times, and its picture is then the same whenever it is taken.
+    const current = snapshot.published && snapshot.state !== 'done';
+    $('published').textContent = current ? `updated ${utc(snapshot.published)}` : '';
   }
 
   function drawStats(snapshot) {
