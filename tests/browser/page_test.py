@@ -334,6 +334,29 @@ class LivePage(PageTest):
         sx, sy = self.station_point()
         self.assertGreater(min(math.hypot(x - sx, y - sy) for x, y in runs[0]), 10)
 
+        # Range rings in each unit: 1, 2 or 5 times a power of ten, at most seven out to the
+        # farthest point; the unit is remembered over a reload.
+        farthest = max(l["stats"]["max_range_nm"] or 0 for l in
+                       self.js("return window.rangeconvPage.snapshot().layers"))
+        for unit, label, per_nm in (("nm", "NM", 1), ("km", "km", 1.852),
+                                    ("mi", "mi", 1.852 / 1.609344)):
+            with self.subTest(unit=unit):
+                Select(self.driver.find_element(By.ID, "unit")).select_by_value(unit)
+                reach = farthest * per_nm
+                step = min(m * 10 ** k for k in range(-1, 6) for m in (1, 2, 5)
+                           if math.ceil(reach / (m * 10 ** k)) <= 7)
+                rings = math.ceil(reach / step)
+                want = [f"{k * step:g} {label}" for k in range(1, rings + 1)]
+                got = [e.get_attribute("textContent") for e in
+                       self.driver.find_elements(By.CSS_SELECTOR, "#map .ring-label")]
+                self.assertEqual(got, want)
+                header = self.driver.find_element(By.CSS_SELECTOR, "#stats thead").text
+                self.assertIn(f"Farthest {label}", header)
+        self.driver.refresh()
+        self.wait_version(1)
+        self.assertEqual(Select(self.driver.find_element(By.ID, "unit")).first_selected_option
+                         .get_attribute("value"), "mi")
+
     def test_the_view_follows_the_coverage_until_the_map_is_moved(self):
         self.start()
         self.feeder.send(reports(self.station, [(b, 20, ALTITUDE[25]) for b in range(0, 360, 10)]))
