@@ -8,6 +8,7 @@ import argparse
 import datetime
 import http.client
 import http.server
+import json
 import math
 import os
 import re
@@ -45,6 +46,7 @@ def reports(station, spec, address="4CA1B2", when=START):
     return lines
 
 
+STAND_IN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "stand_in.py")
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
 
 
@@ -452,6 +454,115 @@ class Overlays(PageTest):
         self.assertIsNone(self.js("return document.body.dataset.basemap || null"))
         self.assertFalse(self.js("return performance.getEntriesByType('resource')"
                                  ".some(e => e.name.includes('countries-50m'))"))
+
+
+def saved_results_snapshot():
+    """A snapshot of `serve` on saved files, as the JSON describes one: no counts, no times,
+    points without altitude, time or aircraft, compare and theoretical figures, some null."""
+    station = (51.47, -0.4543)
+    names = ["GND to 9999 ft", "10000 to 19999 ft", "20000 to 29999 ft", "above 30000 ft",
+             "all data"]
+    colours = ["#d62728", "#ff7f0e", "#2ca02c", "#1f77b4", "#9467bd"]
+    figures = [  # gained, lost, median change, theoretical %
+        (12, 3, 4.1, 71.3), (0, 0, -2.25, None), (5, 7, None, 40.0), (None, None, None, None),
+        (1, 0, 0.0, 99.95)]
+    layers = []
+    for i, layer in enumerate(range(25, 30)):
+        bearings = [None] * 360
+        for b in range(0, 360):
+            if b % 90 < 60:
+                nm = 50 + 30 * i + b % 7
+                lat, lon = destination(*station, b, nm)
+                bearings[b] = {"nm": nm, "km": nm * 1.852, "lat": lat, "lon": lon,
+                               "bearing": float(b), "alt": None, "time": None, "address": None}
+        gained, lost, change, theory = figures[i]
+        layers.append({
+            "layer": layer, "name": names[i], "colour": colours[i], "bearings": bearings,
+            "stats": {"bearings_with_data": 240, "max_range_nm": 56.0 + 30 * i,
+                      "max_range_km": (56.0 + 30 * i) * 1.852, "max_range_bearing": 6.0,
+                      "median_range_nm": 53.0 + 30 * i, "area_km2": 12345.6 * (i + 1)},
+            "compare": None if gained is None else {
+                "bearings_gained": gained, "bearings_lost": lost, "median_change_nm": change},
+            "theoretical_percent": theory})
+    return {
+        "version": 3, "state": "following", "published": "2026-12-31T10:15:02Z",
+        "station": {"lat": station[0], "lon": station[1]},
+        "survey": {"kind": "files", "inputs": ["coverage.out"], "live": None, "connected": None,
+                   "merged": None, "since": None, "until": None, "hours": None,
+                   "counts": None, "max_range_nm": None},
+        "layers": layers,
+        "compare": {"name": "lastweek.out", "layers": [
+            {"layer": l["layer"], "bearings": [None if p is None else {
+                "nm": p["nm"] * 0.9, "lat": p["lat"], "lon": p["lon"]} for p in l["bearings"]]}
+            for l in layers]},
+        "theoretical": {"name": "upintheair.json", "rings": [
+            {"alt_ft": 10000, "alt_m": 3048, "layer": 26,
+             "points": [list(destination(*station, b, 150)) for b in range(0, 360, 10)]}]},
+        "tiles": None,
+        "downloads": [{"name": "coverage.out", "url": "download/coverage.out",
+                       "label": "Outline (.out)"},
+                      {"name": "coverage.kml", "url": "download/coverage.kml", "label": "KML"}],
+    }
+
+
+class SavedResults(PageTest):
+    """Every field of the JSON as the page reads it, from a snapshot served as it stands."""
+
+    def test_a_snapshot_of_saved_files(self):
+        folder = tempfile.mkdtemp(prefix="rangeconv-page-test-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        path = os.path.join(folder, "snapshot.json")
+        with open(path, "w") as f:
+            json.dump(saved_results_snapshot(), f)
+        self.station = (51.47, -0.4543)
+        self.allowed = []
+        self.survey = Survey(None, *self.station, command=[
+            sys.executable, STAND_IN, "survey", "--snapshot", path, "--serve", "127.0.0.1:0"])
+        self.addCleanup(self.survey.close)
+        self.open_page(3)
+        self.assertEqual(self.driver.find_element(By.ID, "state").text, "following")
+        self.assertIn("Saved results · coverage.out", self.driver.find_element(By.ID, "span").text)
+        self.assertEqual(self.driver.find_element(By.ID, "published").text,
+                         "updated 2026-12-31 10:15:02 UTC")
+
+        header = [e.text for e in self.driver.find_elements(By.CSS_SELECTOR, "#stats thead th")]
+        cells = {band: [e.text for e in self.driver.find_elements(
+            By.CSS_SELECTOR, f'#stats tr[data-band="{band}"] > *')] for band in range(25, 30)}
+        columns = ["Gained", "Lost", "Median change NM", "% of theoretical", "Area km²"]
+        expected = {
+            25: ["12", "3", "+4.1", "71.3 %", "12,346"],
+            26: ["0", "0", "-2.3", "–", "24,691"],
+            27: ["5", "7", "–", "40.0 %", "37,037"],
+            28: ["–", "–", "–", "–", "49,382"],
+            29: ["1", "0", "0.0", "100.0 %", "61,728"],
+        }
+        for band, want in expected.items():
+            with self.subTest(band=band):
+                self.assertEqual([cells[band][header.index(c)] for c in columns], want)
+
+        # Four runs a band (0..59, 90..149, ...), each a fan; its ghost likewise.
+        for kind in ("band", "ghost"):
+            with self.subTest(kind=kind):
+                self.assertEqual(len(subpaths(self.band_paths(kind, 27)[0])), 4)
+        self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, "#map path.theoretical")), 1)
+        self.assertIn("lastweek.out", self.driver.find_element(By.ID, "extras").text)
+        self.assertEqual([a.text for a in self.driver.find_elements(By.CSS_SELECTOR, "#downloads a")],
+                         ["Outline (.out)", "KML"])
+
+        # A point of a saved file has no altitude, time or aircraft; a gap has no report.
+        map_box = self.driver.find_element(By.ID, "map")
+        for bearing, want in ((30, "altitude unknown · time unknown · aircraft unknown"),
+                              (75, "no report")):
+            with self.subTest(bearing=bearing):
+                x, y = self.js("return window.rangeconvPage.containerPoint(arguments[0], arguments[1])",
+                               *destination(*self.station, bearing, 120))
+                ActionChains(self.driver).move_to_element_with_offset(
+                    map_box, int(x - map_box.size["width"] / 2),
+                    int(y - map_box.size["height"] / 2)).perform()
+                wait_for(lambda: f"Bearing {bearing}°" in self.driver.find_element(By.ID, "hover").text,
+                         3, message="the hover box")
+                self.assertIn(want, self.driver.find_element(
+                    By.CSS_SELECTOR, '#hover dd[data-band="25"]').text)
 
 
 class Antimeridian(PageTest):

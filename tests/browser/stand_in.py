@@ -4,7 +4,8 @@
 Reads SBS lines from a feeder, keeps per degree of bearing the farthest report of each band
 (spherical, no confirmation), and serves web/ with api/coverage.json and api/events as the
 real server does. usage: stand_in.py survey (LOG... | --connect HOST:PORT) --lat L --lon L --serve ADDR:PORT
-[--compare OUT]
+[--compare OUT] [--theoretical JSON] [--tiles URL]; or stand_in.py survey --snapshot JSON
+--serve ADDR:PORT, which serves that snapshot as it is (the page's reading of every field).
 """
 
 import argparse
@@ -89,6 +90,10 @@ class Survey:
                 for r in rings]}
         self.json = b""
         self.publish()
+        if args.snapshot:
+            with open(args.snapshot, "rb") as f:
+                self.json = f.read()
+            self.version = json.loads(self.json)["version"]
 
     def report(self, line):
         f = line.split(",")
@@ -278,12 +283,13 @@ def main():
     parser.add_argument("command", choices=["survey"])
     parser.add_argument("logs", nargs="*")
     parser.add_argument("--connect")
-    parser.add_argument("--lat", type=float, required=True)
-    parser.add_argument("--lon", type=float, required=True)
+    parser.add_argument("--lat", type=float, default=0)
+    parser.add_argument("--lon", type=float, default=0)
     parser.add_argument("--serve", required=True)
     parser.add_argument("--compare")
     parser.add_argument("--theoretical")
     parser.add_argument("--tiles")
+    parser.add_argument("--snapshot", help="serve this JSON as it is, and nothing else")
     parser.add_argument("--no-confirm", action="store_true")
     parser.add_argument("--quiet", action="store_true")
     args = parser.parse_args()
@@ -291,8 +297,9 @@ def main():
     host, _, port = args.serve.rpartition(":")
     server = http.server.ThreadingHTTPServer((host or "127.0.0.1", int(port)), handler_for(survey))
     server.daemon_threads = True
-    work = survey.read_logs if args.logs else survey.follow
-    threading.Thread(target=work, daemon=True).start()
+    work = survey.read_logs if args.logs else survey.follow if args.connect else None
+    if work:
+        threading.Thread(target=work, daemon=True).start()
     print(f"rangeconv: the page is at http://{host or '127.0.0.1'}:{server.server_port}/",
           file=sys.stderr, flush=True)
     server.serve_forever()
