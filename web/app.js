@@ -717,7 +717,21 @@
     }
   }
 
+  // What the page needs of a snapshot before it draws anything of it.
+  function checkSnapshot(s) {
+    if (!s || typeof s !== 'object') throw new Error('not a JSON object');
+    if (!s.station || !finite(s.station.lat) || !finite(s.station.lon)) throw new Error('no station');
+    if (!s.survey || typeof s.survey !== 'object') throw new Error('no survey');
+    if (!Array.isArray(s.layers)) throw new Error('no layers');
+    for (const layer of s.layers) {
+      if (!Array.isArray(layer.bearings) || layer.bearings.length !== 360) {
+        throw new Error(`layer ${layer.layer} has no 360 bearings`);
+      }
+    }
+  }
+
   function draw(snapshot) {
+    checkSnapshot(snapshot);
     state.previous = state.snapshot;
     state.snapshot = snapshot;
     showBaseMap(snapshot);
@@ -760,7 +774,7 @@
         if (snapshot.version !== state.drawnVersion) draw(snapshot);
         if ($('stream').classList.contains('problem')) setStream(streamMode);
       })
-      .catch((e) => showProblem(`cannot read the coverage (${e.message}); retrying`))
+      .catch((e) => showProblem(`the coverage cannot be shown: ${e.message}`))
       .finally(() => {
         loading = false;
         if (again) {

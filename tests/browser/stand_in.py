@@ -14,6 +14,7 @@ import http.server
 import json
 import math
 import os
+import re
 import socket
 import sys
 import threading
@@ -27,7 +28,7 @@ COLOURS = {25: "#d62728", 26: "#ff7f0e", 27: "#2ca02c", 28: "#1f77b4", 29: "#946
 STREAMS = 8  # open event streams at most; beyond, 503
 TYPES = {".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8",
          ".css": "text/css; charset=utf-8", ".json": "application/json",
-         ".png": "image/png", ".txt": "text/plain; charset=utf-8"}
+         ".png": "image/png", ".svg": "image/svg+xml", ".txt": "text/plain; charset=utf-8"}
 
 
 def bearing_distance(lat1, lon1, lat2, lon2):
@@ -223,6 +224,11 @@ def handler_for(survey):
         def send(self, status, body, kind):
             self.send_response(status)
             self.send_header("Content-Type", kind)
+            # As strict as the real server's: the page's own files, and the tiles' server.
+            tiles = re.match(r"https?://[^/]+", survey.args.tiles or "")
+            images = "'self'" + (" " + tiles.group(0) if tiles else "")
+            self.send_header("Content-Security-Policy", f"default-src 'self'; img-src {images}; "
+                             "object-src 'none'; base-uri 'none'")
             self.send_header("Content-Length", str(len(body)))
             self.send_header("Cache-Control", "no-store")
             self.end_headers()
