@@ -767,7 +767,8 @@
     loading = true;
     fetch('api/coverage.json', {cache: 'no-store'})
       .then((r) => {
-        if (!r.ok) throw new Error(`coverage: HTTP ${r.status}`);
+        if (r.status === 503) throw new Error('the survey has not begun yet');
+        if (!r.ok) throw new Error(`HTTP ${r.status}`);
         return r.json();
       })
       .then((snapshot) => {
