@@ -7,6 +7,7 @@
 
 #include "bench/inputs.h"
 
+#include "survey/log_pipeline.h"
 #include "survey/log_survey.h"
 #include "survey/survey.h"
 
@@ -78,8 +79,11 @@ survey::SurveySettings surveySettings() {
 
 // surveyLogs as the command calls it, every bucket then read as the writers read them (which
 // computes the geodesics still waiting).
-survey::SurveyResult surveyAndRead(const std::string& log, unsigned threads) {
-    survey::SurveyResult result = survey::surveyLogs({log}, surveySettings(), threads, {});
+survey::SurveyResult surveyAndRead(const std::string& log, unsigned threads,
+                                   const survey::LogSurveyHooks& hooks = {},
+                                   const survey::LogPipelineTuning& tuning = {}) {
+    survey::SurveyResult result =
+        survey::surveyLogs({log}, surveySettings(), threads, hooks, tuning);
     for (int layer = 0; layer < survey::kSurveyLayers; ++layer)
         for (int bucket = 0; bucket < survey::kBuckets; ++bucket)
             benchmark::DoNotOptimize(&result.farthest.at(layer, bucket));
@@ -113,6 +117,28 @@ void BM_SurveyLogs(benchmark::State& state) {
     state.counters["reports_per_geodesic"] =
         static_cast<double>(counts.positionReports) /
         static_cast<double>(std::max<std::uint64_t>(1, geodesics));
+}
+
+// BM_SurveyLogs with a snapshot hook that only counts its calls: what the live page costs
+// the survey, the copies of the shards' tables and their merge. At most every so many ms as
+// the command takes them (250), and as often as anything changes (0), which a day's log read
+// in well under a second on several threads needs to take any at all.
+void BM_SurveyLogsSnapshots(benchmark::State& state) {
+    const auto lines = static_cast<std::size_t>(state.range(0));
+    const auto threads = static_cast<unsigned>(state.range(1));
+    survey::LogPipelineTuning tuning;
+    tuning.snapshotEvery = std::chrono::milliseconds(state.range(2));
+    const std::string log = sbsLogFile(lines);
+    warm(log);
+    std::uint64_t calls = 0;
+    survey::LogSurveyHooks hooks;
+    hooks.snapshot = [&](const survey::SurveyResult&) { ++calls; };
+    for (auto _ : state)
+        benchmark::DoNotOptimize(surveyAndRead(log, threads, hooks, tuning).counts);
+    countLines(state, lines);
+    state.counters["threads"] = threads;
+    state.counters["snapshots"] =
+        benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kAvgIterations);
 }
 
 double median(std::vector<double> values) {
@@ -555,6 +581,8 @@ void registerBenchmarks(bool brief) {
                   ->ArgsProduct({{day}, {1, 2, 4, 8}}));
     inProcess(benchmark::RegisterBenchmark("BM_SurveyLogs", BM_SurveyLogs)
                   ->ArgsProduct({{day}, {1, 2, 4, 8}}));
+    inProcess(benchmark::RegisterBenchmark("BM_SurveyLogsSnapshots", BM_SurveyLogsSnapshots)
+                  ->ArgsProduct({{day}, {1, 2, 4, 8}, {250, 0}}));
     const int pairs = brief ? 1 : 5;
     inProcess(
         benchmark::RegisterBenchmark("BM_PairedWithFloor", BM_PairedWithFloor)->Arg(day)->Iterations(pairs));

@@ -21,6 +21,11 @@
 #include "coverage/writer_text.h"
 #include "portable/console.h"
 #include "portable/files.h"
+#include "portable/stop_requests.h"
+#include "serve/coverage_json.h"
+#include "serve/coverage_server.h"
+#include "serve/downloads.h"
+#include "serve/survey_snapshots.h"
 #include "survey/live_feed.h"
 #include "survey/log_survey.h"
 #include "survey/survey_command.h"
@@ -28,6 +33,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -221,6 +227,7 @@ void writeDocument(const Options& options, const HomePosition& home, OutputText&
         writeMap(options, home, out);
         break;
     case Command::Survey:
+    case Command::Serve:
         throw std::logic_error("the survey writes its documents itself");
     }
 }
@@ -263,7 +270,11 @@ void publishDocument(const Options& options, const std::string& document) {
     file.commit();
 }
 
-void surveyCommand(const Options& options, const HomePosition& home) {
+void say(std::string_view line) {
+    portable::writeToStandardError({"rangeconv: ", line, "\n"});
+}
+
+survey::SurveyJob surveyJob(const Options& options, const HomePosition& home) {
     survey::SurveyJob job;
     job.inputs = options.inputs;
     job.live = options.connect;
@@ -287,13 +298,103 @@ void surveyCommand(const Options& options, const HomePosition& home) {
     job.outputPath = options.outputPath;
     job.quiet = options.quiet;
     job.statsJson = options.json;
+    return job;
+}
+
+// The page's own inputs, read before it starts: a bad one stops the run before it begins.
+serve::SnapshotFrame pageFrame(const Options& options, const survey::SurveyJob& job) {
+    serve::SnapshotFrame frame;
+    frame.station = job.station;
+    frame.origin = survey::surveyOrigin(job);
+    frame.document = survey::surveyDocumentOptions(job);
+    frame.clock = job.clock;
+    frame.tiles = options.tiles;
+    if (options.comparePath) {
+        auto compare = std::make_shared<survey::EarlierResult>(
+            survey::readEarlierResult(*options.comparePath, job.station, job.maxRangeNm));
+        frame.compareName = compare->name;
+        frame.compare = std::move(compare);
+    }
+    if (options.theoreticalPath) {
+        const std::string& path = *options.theoreticalPath;
+        const std::string name = displayName(path);
+        if (detectInput(path) != InputKind::Heywhatsthat)
+            throw survey::SurveyInputError(name + ": not a heywhatsthat upintheair.json");
+        try {
+            frame.theoretical = std::make_shared<coverage::Outline>(
+                readOutlineAs(InputKind::Heywhatsthat, path, ReadOptions{}));
+        } catch (const coverage::FormatError& e) {
+            throw survey::SurveyInputError(name + ": " + e.what());
+        }
+        frame.theoreticalName = name;
+    }
+    return frame;
+}
+
+bool loopback(const std::string& host) {
+    return host == "localhost" || host.starts_with("127.") || host == "::1";
+}
+
+// Listens before anything else happens, so that a port in use stops the run before it begins.
+std::unique_ptr<serve::CoverageServer> listen(const serve::ServeAddress& address,
+                                              serve::SnapshotBoard& board) {
+    return std::make_unique<serve::CoverageServer>(
+        address, board, serve::SnapshotRenderer{serve::coverageJson, serve::renderDownload});
+}
+
+// Said once the page's own inputs are read, when it has something to show.
+void announce(const serve::CoverageServer& server, const serve::ServeAddress& address) {
+    say("the page is at " + server.url());
+    if (!loopback(address.host))
+        say("the page is shared on the network (" + address.host + ":" +
+            std::to_string(server.port()) +
+            "), without authentication: share it only on a network you trust");
+}
+
+void surveyCommand(const Options& options, const HomePosition& home) {
+    survey::SurveyJob job = surveyJob(options, home);
+    serve::SnapshotBoard board;
+    std::unique_ptr<serve::CoverageServer> server;
+    if (options.serveAddress)
+        server = listen(*options.serveAddress, board);
     // A folder that cannot take the file should stop a day of listening before it begins,
     // not after: a temporary file beside the target, made and removed. A FIFO is not opened
     // before there is a document.
     if (options.outputPath)
         OutputFile::probe(*options.outputPath);
-    survey::runSurvey(
-        job, [&options](const std::string& document) { publishDocument(options, document); });
+    const auto publish = [&options](const std::string& document) {
+        publishDocument(options, document);
+    };
+    if (!server) {
+        survey::runSurvey(job, publish);
+        return;
+    }
+    const serve::SnapshotFrame frame = pageFrame(options, job);
+    // The page has a state to show before the first report.
+    serve::publishSnapshot(board, frame, survey::SurveyResult(survey::StationView(job.station)),
+                           serve::SnapshotState::Surveying);
+    announce(*server, *options.serveAddress);
+    job.watch = serve::watchingSurvey(board, frame);
+    survey::runSurvey(job, publish);
+    if (job.live)
+        return; // stopped: the page goes with it
+    // The logs are done and written; the page stays for a look until the user is done too.
+    const portable::StopRequests stops;
+    say("the survey is done; the page stays at " + server->url() + " until stopped (Ctrl-C)");
+    serve::waitForStopRequest();
+}
+
+void serveCommand(const Options& options, const HomePosition& home) {
+    serve::SnapshotBoard board;
+    const std::unique_ptr<serve::CoverageServer> server = listen(*options.serveAddress, board);
+    const survey::SurveyJob job = surveyJob(options, home);
+    serve::SnapshotFrame frame = pageFrame(options, job);
+    frame.origin.savedResults = true;
+    serve::SavedResults saved(options.inputs, job.station, options.maxRangeNm);
+    const portable::StopRequests stops;
+    serve::publishSnapshot(board, frame, saved.table(), serve::SnapshotState::Following);
+    announce(*server, *options.serveAddress);
+    serve::followSavedResults(saved, board, frame, say);
 }
 
 // The survey's station has no default, and no file to take one from.
@@ -329,6 +430,10 @@ int main(int argc, char** argv) {
                 surveyCommand(options, surveyStation(options));
                 return 0;
             }
+            if (options.command == Command::Serve) {
+                serveCommand(options, surveyStation(options));
+                return 0;
+            }
             HomePosition home;
             if (!isMap(options.command))
                 home = HomePosition{parseDecimal(options.latText), parseDecimal(options.lonText)};
@@ -346,6 +451,8 @@ int main(int argc, char** argv) {
         } catch (const survey::SurveyInputError& e) {
             report(std::nullopt, e.what());
         } catch (const survey::HostNotFound& e) {
+            report(std::nullopt, e.what());
+        } catch (const serve::ServeError& e) {
             report(std::nullopt, e.what());
         } catch (const coverage::FormatError& e) {
             report(inputName, e.what());

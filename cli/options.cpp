@@ -31,7 +31,14 @@ constexpr std::string_view kSynopsis =
     "                         [--max-range NM] [--no-confirm] [--mlat] [--json] [--quiet]\n"
     "                         [--layers LIST] [--airport TEXT] [--no-home] [--time T] [-o FILE]\n"
     "       rangeconv survey  --connect HOST[:PORT] --lat TEXT --lon TEXT [--duration SPAN]\n"
-    "                         [--every SPAN] and the options above\n";
+    "                         [--every SPAN] and the options above\n"
+    "       rangeconv survey  ... --serve [ADDR:]PORT [--compare FILE] [--theoretical FILE]\n"
+    "                         [--tiles URL]\n"
+    "       rangeconv serve   INPUT...  --lat TEXT --lon TEXT --serve [ADDR:]PORT"
+    " [--compare FILE]\n"
+    "                         [--theoretical FILE] [--tiles URL] [--max-range NM]"
+    " [--layers LIST]\n"
+    "                         [--airport TEXT] [--no-home] [--time T]\n";
 
 constexpr std::string_view kDetails =
     "\n"
@@ -42,6 +49,7 @@ constexpr std::string_view kDetails =
     "svg     any input to the range diagram, a polar picture around the station\n"
     "stats   any input to numbers per layer: bearings with data, ranges, area\n"
     "survey  SBS BaseStation position reports to the station's own coverage per altitude band\n"
+    "serve   saved results on the live page, read again whenever their files change\n"
     "\n"
     "OUT_FILE and INPUT may also be a readsb outline.json, a Virtual Radar Server polar plot,\n"
     "a heywhatsthat upintheair.json or what geojson wrote, recognised by what they hold;\n"
@@ -55,6 +63,10 @@ constexpr std::string_view kDetails =
     "and writes them as a layered outline (--as out), or what range, kml (as layers),\n"
     "geojson, svg or stats make of that. A progress line (on a terminal) and a summary go to\n"
     "standard error.\n"
+    "\n"
+    "--serve shows the coverage on a web page while the survey runs, and after it until\n"
+    "stopped; serve shows saved results (any INPUT the survey's --merge reads, all competing)\n"
+    "and follows their files. The page is on 127.0.0.1 unless ADDR says otherwise.\n"
     "\n"
     "  --lat TEXT      home latitude, \".\" as decimal separator (default 48.49279513007906)\n"
     "  --lon TEXT      home longitude (default 135.06449582576704)\n"
@@ -79,6 +91,11 @@ constexpr std::string_view kDetails =
     "  --mlat          count MLAT positions too (worked out by a network of receivers, not\n"
     "                  decoded by this station; passed over by default)\n"
     "  --quiet         no progress line and no summary\n"
+    "  --serve ADDR    show the live page at [ADDR:]PORT, \"8080\" or \"0.0.0.0:8080\" (default\n"
+    "                  address 127.0.0.1; 0.0.0.0 shares it on the network, unauthenticated)\n"
+    "  --compare FILE  an outline the live page draws as a ghost, to compare with\n"
+    "  --theoretical F a heywhatsthat upintheair.json, the live page's theoretical horizon\n"
+    "  --tiles URL     the live page's map tiles: http or https, with {z}, {x} and {y}\n"
     "  -o FILE         write FILE, replaced only when the conversion succeeds\n"
     "                  (default, and for \"-\": standard output)\n"
     "  -h, --help      show this help\n"
@@ -96,9 +113,11 @@ enum Allowed : unsigned {
     InSvg = 16,
     InStats = 32,
     InSurvey = 64,
+    InServe = 128,
     InClassic = InKml | InOutline | InLayers,
     InMaps = InGeoJson | InSvg | InStats,
     InAll = InClassic | InMaps | InSurvey,
+    InPage = InSurvey | InServe,
 };
 
 struct OptionSpec {
@@ -108,13 +127,13 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"--lat", true, InAll},
-    {"--lon", true, InAll},
-    {"--no-home", false, InClassic | InSurvey},
+    {"--lat", true, InAll | InServe},
+    {"--lon", true, InAll | InServe},
+    {"--no-home", false, InClassic | InPage},
     {"--dir", true, InOutline},
-    {"--time", true, InKml | InOutline | InSvg | InSurvey},
-    {"--layers", true, InLayers | InMaps | InSurvey},
-    {"--airport", true, InLayers | InGeoJson | InSurvey},
+    {"--time", true, InKml | InOutline | InSvg | InPage},
+    {"--layers", true, InLayers | InMaps | InPage},
+    {"--airport", true, InLayers | InGeoJson | InPage},
     {"--projection", true, InKml | InOutline | InMaps},
     {"--json", false, InStats | InSurvey},
     {"-o", true, InAll},
@@ -124,10 +143,14 @@ constexpr OptionSpec kOptions[] = {
     {"--merge", true, InSurvey},
     {"--as", true, InSurvey},
     {"--threads", true, InSurvey},
-    {"--max-range", true, InSurvey},
+    {"--max-range", true, InPage},
     {"--no-confirm", false, InSurvey},
     {"--mlat", false, InSurvey},
     {"--quiet", false, InSurvey},
+    {"--serve", true, InPage},
+    {"--compare", true, InPage},
+    {"--theoretical", true, InPage},
+    {"--tiles", true, InPage},
 };
 
 [[noreturn]] void fail(const std::string& message) {
@@ -161,6 +184,8 @@ unsigned allowedBit(Command c) {
         return InStats;
     case Command::Survey:
         return InSurvey;
+    case Command::Serve:
+        return InServe;
     }
     return 0;
 }
@@ -180,6 +205,8 @@ Command parseCommand(std::string_view word) {
         return Command::Stats;
     if (word == "survey")
         return Command::Survey;
+    if (word == "serve")
+        return Command::Serve;
     fail("unknown command " + quoted(word));
 }
 
@@ -323,7 +350,46 @@ void apply(Options& options, const OptionSpec& spec, std::string_view value) {
         options.mlat = true;
     } else if (name == "--quiet") {
         options.quiet = true;
+    } else if (name == "--serve") {
+        options.serveAddress = parsedLive(name, value, serve::parseServeAddress);
+    } else if (name == "--compare") {
+        if (value.empty())
+            fail("--compare: the file name is empty");
+        options.comparePath = std::string(value);
+    } else if (name == "--theoretical") {
+        if (value.empty())
+            fail("--theoretical: the file name is empty");
+        options.theoreticalPath = std::string(value);
+    } else if (name == "--tiles") {
+        options.tiles = checkedTilesUrl(value);
     }
+}
+
+// What the page's options need, for survey and serve alike.
+void checkPage(const Options& options) {
+    if (options.serveAddress)
+        return;
+    for (const auto& [given, name] :
+         {std::pair{options.comparePath.has_value(), "--compare"},
+          std::pair{options.theoreticalPath.has_value(), "--theoretical"},
+          std::pair{!options.tiles.empty(), "--tiles"}})
+        if (given)
+            fail(std::string(name) + " is for the live page: give --serve [ADDR:]PORT");
+}
+
+void checkServe(const Options& options) {
+    if (!options.latGiven || !options.lonGiven)
+        fail("serve needs the station: give --lat and --lon");
+    if (options.inputs.empty())
+        fail("serve needs INPUT files: the saved results to show");
+    if (!options.serveAddress)
+        fail("serve needs --serve [ADDR:]PORT");
+    if (std::find(options.inputs.begin(), options.inputs.end(), kStandardInputPath) !=
+        options.inputs.end())
+        fail("serve reads its inputs again when they change: standard input cannot be one");
+    if (options.comparePath == kStandardInputPath &&
+        options.theoreticalPath == kStandardInputPath)
+        fail("standard input can be read only once");
 }
 
 // What a survey needs besides its options' own values, and what does not go together.
@@ -342,7 +408,10 @@ void checkSurvey(const Options& options) {
         fail("--json is for the statistics: give --as stats");
     const auto stdinTimes =
         std::count(options.inputs.begin(), options.inputs.end(), kStandardInputPath);
-    if (stdinTimes + (options.mergePath == kStandardInputPath) > 1)
+    if (stdinTimes + (options.mergePath == kStandardInputPath) +
+            (options.comparePath == kStandardInputPath) +
+            (options.theoreticalPath == kStandardInputPath) >
+        1)
         fail("standard input can be read only once");
 }
 
@@ -356,6 +425,18 @@ std::string usageText() {
 }
 std::string versionText() {
     return "rangeconv " RANGECONV_VERSION "\n";
+}
+
+std::string checkedTilesUrl(std::string_view url) {
+    const bool web = url.starts_with("http://") || url.starts_with("https://");
+    const auto has = [url](std::string_view part) { return url.find(part) != url.npos; };
+    const bool control = std::any_of(url.begin(), url.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == ' ' || c == '"';
+    });
+    if (!web || control || !has("{z}") || !has("{x}") || !has("{y}"))
+        fail("--tiles: " + quoted(url) +
+             " is not a tile URL: http:// or https://, with {z}, {x} and {y}");
+    return std::string(url);
 }
 
 std::optional<LocalDateTime> parseFixedTime(std::string_view text) {
@@ -393,7 +474,7 @@ Options parseOptions(const std::vector<std::string_view>& args) {
     for (std::size_t i = 1; i < args.size(); ++i) {
         std::string_view arg = args[i];
         if (optionsEnded || arg.size() < 2 || arg.front() != '-') {
-            if (options.command == Command::Survey)
+            if (options.command == Command::Survey || options.command == Command::Serve)
                 options.inputs.emplace_back(arg);
             else if (haveInput)
                 fail("unexpected argument " + quoted(arg));
@@ -439,8 +520,12 @@ Options parseOptions(const std::vector<std::string_view>& args) {
         }
         apply(options, *spec, value);
     }
+    if (options.command == Command::Survey || options.command == Command::Serve)
+        checkPage(options);
     if (options.command == Command::Survey)
         checkSurvey(options);
+    else if (options.command == Command::Serve)
+        checkServe(options);
     else if (!haveInput)
         fail("missing input file");
     return options;

@@ -2,6 +2,7 @@
 
 #include "conversion/clock.h"
 #include "conversion/point_placement.h"
+#include "serve/coverage_server.h"
 #include "survey/live_feed.h"
 #include "survey/survey_writers.h"
 
@@ -21,7 +22,7 @@ class UsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-enum class Command { Kml, Outline, Layers, GeoJson, Svg, Stats, Survey };
+enum class Command { Kml, Outline, Layers, GeoJson, Svg, Stats, Survey, Serve };
 
 /// What one run of rangeconv does. Texts are as typed (UTF-8).
 struct Options {
@@ -56,7 +57,16 @@ struct Options {
     bool confirm = true;
     bool mlat = false;
     bool quiet = false;
+
+    // the live page (survey --serve, serve)
+    std::optional<serve::ServeAddress> serveAddress;
+    std::optional<std::string> comparePath;
+    std::optional<std::string> theoreticalPath;
+    std::string tiles; ///< the URL template; empty: none
 };
+
+/// A tile URL template for the page: http or https, with {z}, {x} and {y}. Throws UsageError.
+std::string checkedTilesUrl(std::string_view url);
 
 /// Parses the arguments after the program name. Throws UsageError.
 Options parseOptions(const std::vector<std::string_view>& args);

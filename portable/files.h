@@ -77,4 +77,14 @@ void replaceFile(const std::string& from, const std::string& to);
 /// Removes a file; a failure is ignored (it is only ever a leftover).
 void removeFile(const std::string& path) noexcept;
 
+/// What tells that a file changed without reading it: its size and its time of last change,
+/// as finely as the system keeps it.
+struct FileStamp {
+    bool exists = false; ///< false: no file there, or none that can be looked at
+    std::uint64_t size = 0;
+    std::int64_t changed = 0; ///< in the system's own units
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+FileStamp fileStamp(const std::string& path) noexcept;
+
 } // namespace rangeconv::portable

@@ -205,4 +205,13 @@ void removeFile(const std::string& path) noexcept {
     ::unlink(path.c_str());
 }
 
+FileStamp fileStamp(const std::string& path) noexcept {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return {};
+    // A file written twice within a second keeps its second; its nanoseconds move on.
+    return {true, static_cast<std::uint64_t>(info.st_size),
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
 } // namespace rangeconv::portable

@@ -357,4 +357,20 @@ void removeFile(const std::string& path) noexcept {
     }
 }
 
+FileStamp fileStamp(const std::string& path) noexcept {
+    try {
+        WIN32_FILE_ATTRIBUTE_DATA info{};
+        if (!::GetFileAttributesExW(wideFromUtf8(path).c_str(), GetFileExInfoStandard, &info))
+            return {};
+        const auto joined = [](DWORD high, DWORD low) {
+            return (static_cast<std::uint64_t>(high) << 32) | low;
+        };
+        return {true, joined(info.nFileSizeHigh, info.nFileSizeLow),
+                static_cast<std::int64_t>(joined(info.ftLastWriteTime.dwHighDateTime,
+                                                 info.ftLastWriteTime.dwLowDateTime))};
+    } catch (...) {
+        return {}; // a name that cannot become UTF-16 names no file
+    }
+}
+
 } // namespace rangeconv::portable

@@ -1,6 +1,7 @@
 #pragma once
 
-// A TCP client that reads what a server sends: POSIX sockets, or Winsock on Windows.
+// A TCP client that reads what a server sends, and what a server's listening socket needs:
+// POSIX sockets, or Winsock on Windows.
 
 #include <chrono>
 #include <cstddef>
@@ -58,5 +59,18 @@ class TcpConnection {
     explicit TcpConnection(std::intptr_t socket) : socket_(socket) {}
     std::intptr_t socket_;
 };
+
+/// Options for a server's listening socket: the port may be taken again as soon as an earlier
+/// server has ended, but never while another one listens on it (POSIX: SO_REUSEADDR alone;
+/// Windows: exclusive use).
+void setListenerOptions(std::intptr_t socket);
+
+/// The flags a server's send() takes so that a client gone away is an error, not a signal
+/// (MSG_NOSIGNAL on POSIX; Windows raises none).
+extern const int kSendWithoutSignal;
+
+/// Why the last socket call on this thread failed, as a message ends ("address already in
+/// use").
+std::string lastSocketError();
 
 } // namespace rangeconv::portable

@@ -188,3 +188,31 @@ Received TcpConnection::read(char* buffer, std::size_t capacity, std::chrono::mi
 }
 
 } // namespace rangeconv::portable
+
+namespace rangeconv::portable {
+
+const int kSendWithoutSignal = MSG_NOSIGNAL;
+
+void setListenerOptions(std::intptr_t socket) {
+    const int yes = 1;
+    ::setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+std::string lastSocketError() {
+    const int error = errno;
+    switch (error) {
+    case EADDRINUSE:
+        return "address already in use";
+    case EADDRNOTAVAIL:
+        return "this machine has no such address";
+    case EACCES:
+        return "permission denied";
+    default:
+        std::string text = errorText(error);
+        if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+            text[0] = static_cast<char>(text[0] - 'A' + 'a');
+        return text;
+    }
+}
+
+} // namespace rangeconv::portable

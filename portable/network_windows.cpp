@@ -226,3 +226,30 @@ Received TcpConnection::read(char* buffer, std::size_t capacity, std::chrono::mi
 }
 
 } // namespace rangeconv::portable
+
+namespace rangeconv::portable {
+
+const int kSendWithoutSignal = 0;
+
+void setListenerOptions(std::intptr_t socket) {
+    // SO_REUSEADDR on Windows would let a second server take a port that one listens on.
+    const BOOL yes = TRUE;
+    ::setsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+                 reinterpret_cast<const char*>(&yes), sizeof yes);
+}
+
+std::string lastSocketError() {
+    const int error = ::WSAGetLastError();
+    switch (error) {
+    case WSAEADDRINUSE:
+        return "address already in use";
+    case WSAEADDRNOTAVAIL:
+        return "this machine has no such address";
+    case WSAEACCES:
+        return "permission denied";
+    default:
+        return reason(error);
+    }
+}
+
+} // namespace rangeconv::portable

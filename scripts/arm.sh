@@ -2,8 +2,9 @@
 # Cross-builds the converter and the SBS log generator (no Qt) for 64-bit ARM (arm64) or ARMv7
 # (armhf) Linux with Debian's cross toolchains in build-arm64/ or build-armhf/, checks that the
 # converter needs no shared library but glibc's, and packs
-# dist/rangeconv-VERSION-linux-TARGET.tar.gz: the stripped rangeconv and README.txt
-# (scripts/arm-readme.txt). Without a target, both.
+# dist/rangeconv-VERSION-linux-TARGET.tar.gz: the stripped rangeconv, README.txt
+# (scripts/arm-readme.txt) and LICENSES.txt (what is built in from others:
+# scripts/third_party_notices.sh). Without a target, both.
 # --test: then runs the tests under qemu-user (scripts/arm_tests.sh): the converter's tests
 # against the ARM binary for both targets, and the whole suite without the window, cross-built,
 # for arm64.
@@ -77,6 +78,7 @@ build_target() {
     mkdir -p "$build"
     build_geographiclib "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
     build_compression_libs "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+    build_httplib "$build"
     # zlib's gz functions open their files with 64-bit offsets of their own (gzguts.h drops
     # _FILE_OFFSET_BITS for them), which glibc refuses beside _TIME_BITS=64; zlib keeps no time.
     local zlib_flags=()
@@ -97,7 +99,7 @@ build_target() {
             if [ "$tests" = ON ]; then
                 cmake --build "$build" --parallel "$(nproc)"
             else
-                cmake --build "$build" --target rangeconv sbs-log-gen --parallel "$(nproc)"
+                cmake --build "$build" --target rangeconv sbs-log-gen serve-probe --parallel "$(nproc)"
             fi
     } >"$build/build.log" 2>&1; then
         cat "$build/build.log" >&2
@@ -134,6 +136,7 @@ build_target() {
     fi
 
     cp "$ROOT/scripts/arm-readme.txt" "$stage/README.txt"
+    "$ROOT/scripts/third_party_notices.sh" "$prefix" >"$stage/LICENSES.txt"
     local tarball="$ROOT/dist/rangeconv-$version-linux-$target.tar.gz"
     mkdir -p "$ROOT/dist"
     rm -f "$tarball"

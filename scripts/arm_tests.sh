@@ -33,12 +33,19 @@ cat >"$runner" <<RUNNER
 exec "$ROOT/scripts/qemu_run.sh" $target "$binary" "\$@"
 RUNNER
 chmod +x "$runner"
+# The live page's server alone, for its test (serve_probe_test).
+probe_runner="$work/serve-probe"
+cat >"$probe_runner" <<RUNNER
+#!/bin/sh
+exec "$ROOT/scripts/qemu_run.sh" $target "$ROOT/build-$target/tools/serve-probe" "\$@"
+RUNNER
+chmod +x "$probe_runner"
 # A glibc that would mix with the toolchain's is said once here, not in every test.
 "$runner" --version >/dev/null
 
 echo "The converter's tests against the $target build under qemu:"
 (cd "$ROOT/build" &&
-    RANGECONV_CONVERTER="$runner" ctest -L cli --output-on-failure --parallel "$(nproc)")
+    RANGECONV_CONVERTER="$runner" RANGECONV_SERVE_PROBE="$probe_runner" ctest -L cli --output-on-failure --parallel "$(nproc)")
 
 if [ "$target" = arm64 ]; then
     echo "The arm64 build's suite under qemu:"

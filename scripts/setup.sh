@@ -4,7 +4,8 @@
 # nothing of the window's is installed.
 
 # The converter needs no Qt: the survey's logs come compressed with gzip, zstd or xz, JSON
-# comes from Debian's packages too, geodesy from Debian's source (geographiclib.sh).
+# comes from Debian's packages too, geodesy from Debian's source (geographiclib.sh), the live
+# page's HTTP server from Debian's source too (httplib.sh).
 BUILD_PACKAGES=(cmake make g++ pkg-config zlib1g-dev libzstd-dev liblzma-dev nlohmann-json3-dev
     dpkg-dev)
 # The window adds Qt, its platform plugins at run time, and a face that has the metrics its
@@ -18,6 +19,8 @@ TEST_PACKAGES=(googletest libgtest-dev gdal-bin libxml2-utils xvfb xauth libxcb1
 
 [ "$(type -t build_geographiclib)" = function ] ||
     source "$(dirname "${BASH_SOURCE[0]}")/geographiclib.sh"
+[ "$(type -t build_httplib)" = function ] ||
+    source "$(dirname "${BASH_SOURCE[0]}")/httplib.sh"
 
 install_missing() {
     local missing=()
@@ -56,6 +59,7 @@ setup_build() {
     fi
     install_missing "${packages[@]}"
     build_geographiclib "$build_dir"
+    build_httplib "$build_dir"
     cmake -S "$ROOT" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_PREFIX_PATH="$build_dir/_deps/prefix" "$@" >/dev/null
     cmake --build "$build_dir" --parallel "$(nproc)"

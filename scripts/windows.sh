@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the converter for 64-bit Windows with mingw-w64 in build-windows/, checks that
 # the exe needs no DLL but Windows' own, and packs dist/rangeconv-VERSION-windows-x86_64.zip:
-# the stripped rangeconv.exe and README.txt (scripts/windows-readme.txt, lines in CR LF).
+# the stripped rangeconv.exe, README.txt (scripts/windows-readme.txt) and LICENSES.txt (what is
+# built in from others: scripts/third_party_notices.sh), lines in CR LF. serve-probe.exe, the
+# live page's server alone, is built beside it for the tests under Wine and not packed.
 # --test: then runs the converter's tests against the exe under Wine (scripts/wine_tests.sh).
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -16,6 +18,7 @@ prefix="$build/_deps/prefix"
 toolchain="$ROOT/cmake/mingw-w64-x86_64.cmake"
 build_geographiclib "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
 build_compression_libs "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+build_httplib "$build"
 
 json_headers_into "$prefix"
 
@@ -24,7 +27,7 @@ if ! {
     cmake -S "$ROOT" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DRANGECONV_DEPS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
         -DRANGECONV_BUILD_GUI=OFF -DRANGECONV_BUILD_TESTS=OFF &&
-        cmake --build "$build" --target rangeconv --parallel "$(nproc)"
+        cmake --build "$build" --target rangeconv serve-probe --parallel "$(nproc)"
 } >"$build/build.log" 2>&1; then
     cat "$build/build.log" >&2
     exit 1
@@ -51,11 +54,12 @@ if [ ${#foreign[@]} -gt 0 ]; then
 fi
 
 sed 's/\r*$/\r/' "$ROOT/scripts/windows-readme.txt" >"$stage/README.txt"
+"$ROOT/scripts/third_party_notices.sh" "$prefix" | sed 's/\r*$/\r/' >"$stage/LICENSES.txt"
 version=$(sed -nE 's/^project\(rangeconv VERSION ([0-9.]+).*/\1/p' "$ROOT/CMakeLists.txt")
 zip="$ROOT/dist/rangeconv-$version-windows-x86_64.zip"
 mkdir -p "$ROOT/dist"
 rm -f "$zip"
-(cd "$stage" && cmake -E tar cf "$zip" --format=zip rangeconv.exe README.txt)
+(cd "$stage" && cmake -E tar cf "$zip" --format=zip rangeconv.exe README.txt LICENSES.txt)
 echo "Packed $zip"
 
 if [ "${1:-}" = "--test" ]; then

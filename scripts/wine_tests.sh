@@ -43,6 +43,14 @@ export LC_ALL=C.UTF-8
 exec "$wine" "$exe" "\$@"
 RUNNER
 chmod +x "$runner"
+# The live page's server alone, for its test (serve_probe_test).
+probe_runner="$work/serve-probe"
+cat >"$probe_runner" <<RUNNER
+#!/bin/sh
+export LC_ALL=C.UTF-8
+exec "$wine" "$ROOT/build-windows/tools/serve-probe.exe" "\$@"
+RUNNER
+chmod +x "$probe_runner"
 
 cd "$ROOT/build"
-RANGECONV_WINDOWS_CONVERTER="$runner" ctest -L cli --output-on-failure --parallel "$(nproc)"
+RANGECONV_WINDOWS_CONVERTER="$runner" RANGECONV_WINDOWS_SERVE_PROBE="$probe_runner" ctest -L cli --output-on-failure --parallel "$(nproc)"

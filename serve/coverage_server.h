@@ -2,6 +2,8 @@
 
 #include "serve/coverage_snapshot.h"
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,7 +16,8 @@
 // stream and its downloads. GET and HEAD only; no request path ever reaches the file system.
 namespace rangeconv::serve {
 
-/// Where the page is served: "8080", "127.0.0.1:8080", "0.0.0.0:8080", "[::1]:8080".
+/// Where the page is served: "8080", "127.0.0.1:8080", "0.0.0.0:8080", "[::1]:8080",
+/// "localhost:8080".
 struct ServeAddress {
     std::string host = "127.0.0.1";
     std::uint16_t port = 0; ///< 0: any free port (tests)
@@ -46,11 +49,23 @@ struct SnapshotRenderer {
         download;
 };
 
+/// What a client may cost and how often events go out; the defaults are the page's.
+struct ServeLimits {
+    std::chrono::milliseconds keepAliveComment{15'000}; ///< ": keep-alive" on a quiet stream
+    std::chrono::milliseconds eventGap{250};            ///< at most 4 events a second
+    std::size_t eventStreams = 48;                      ///< open at once; then 503
+    std::chrono::milliseconds idle{3000};               ///< a connection with no request
+    std::chrono::milliseconds read{3000};               ///< a client that stops sending mid-request
+    std::chrono::milliseconds write{3000};              ///< a client that stops reading
+};
+
 /// Listens from construction (so a port in use is an error before any survey starts) and
 /// serves on threads of its own until destroyed.
 class CoverageServer {
   public:
-    CoverageServer(const ServeAddress& address, SnapshotBoard& board, SnapshotRenderer renderer);
+    CoverageServer(const ServeAddress& address, SnapshotBoard& board, SnapshotRenderer renderer,
+                   const ServeLimits& limits = {});
+    /// Ends every event stream, closes the board and joins every thread.
     ~CoverageServer();
     CoverageServer(const CoverageServer&) = delete;
     CoverageServer& operator=(const CoverageServer&) = delete;

@@ -133,6 +133,7 @@ void FarthestPositions::contend(int layerIndex, int bucket, Candidate& c) {
         }
     }
     held = c.position;
+    ++changes_;
     setLow(l, b, c.lowNm);
     high_[l][b] = c.highNm;
     waiting_[l][b] = !c.exact;

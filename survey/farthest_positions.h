@@ -82,6 +82,9 @@ class FarthestPositions {
     /// How many geodesics were computed: for benchmarks and tests of the bounds. merge() adds
     /// the other table's.
     std::uint64_t geodesicsComputed() const { return geodesics_; }
+    /// Bumped whenever a bucket takes a new holder: whoever shows the table live redraws only
+    /// when it moved.
+    std::uint64_t changes() const { return changes_; }
 
   private:
     // A position offered for a bucket: its distance exact, or within bounds while its
@@ -117,6 +120,7 @@ class FarthestPositions {
     void setLow(std::size_t layer, std::size_t bucket, double low) const;
     double nearest(int layerIndex) const;
     mutable std::uint64_t geodesics_ = 0;
+    std::uint64_t changes_ = 0;
 };
 
 /// Whether a beats b: farther; of equal distances one from an earlier result, then the lower

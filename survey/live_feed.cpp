@@ -22,6 +22,7 @@ using std::chrono::milliseconds;
 // How often a wait looks up from the socket to see a stop request or the deadline.
 constexpr milliseconds kTick{100};
 constexpr milliseconds kProgressEvery{250};
+constexpr milliseconds kWatchEvery{250};
 constexpr std::chrono::seconds kFirstPause{1};
 constexpr std::chrono::seconds kLongestPause{60};
 // What is kept of a line: enough for the reader to call a longer one malformed, as it does
@@ -245,6 +246,10 @@ class LiveRun {
             hooks_.progress(LiveProgress{&survey_, elapsedSeconds(), connected_});
             nextProgress_ = now + kProgressEvery;
         }
+        if (hooks_.watch && now >= nextWatch_) {
+            hooks_.watch(LiveProgress{&survey_, elapsedSeconds(), connected_});
+            nextWatch_ = now + kWatchEvery;
+        }
     }
 
     void finish() {
@@ -273,6 +278,7 @@ class LiveRun {
     std::optional<Clock::time_point> deadline_;
     std::optional<Clock::time_point> nextPublish_;
     Clock::time_point nextProgress_ = Clock::time_point::min();
+    Clock::time_point nextWatch_ = Clock::time_point::min();
     bool connected_ = false;
     std::uint64_t lineNumber_ = 0;
     LineSplitter lines_;

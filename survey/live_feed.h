@@ -47,6 +47,9 @@ struct LiveHooks {
     std::optional<std::chrono::milliseconds> every;
     /// At most four times a second; may be empty.
     std::function<void(const LiveProgress&)> progress;
+    /// Four times a second while it runs, terminal or not, for whoever shows the survey as it
+    /// goes (the live page); may be empty.
+    std::function<void(const LiveProgress&)> watch;
     /// Each lost or refused connection and retry, for standard error.
     std::function<void(std::string_view)> say;
     /// The arrival clock, ms from 1970 as a decoder writes its times; empty: this machine's

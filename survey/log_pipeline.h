@@ -2,6 +2,7 @@
 
 #include "survey/log_survey.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -18,6 +19,9 @@ inline constexpr std::uint64_t kSbsLogProbeBytes = std::uint64_t{1} << 20;
 struct LogPipelineTuning {
     std::size_t blockBytes = std::size_t{1024} << 10; ///< text per block, cut at a line end
     unsigned shards = 0; ///< how many Confirmations share the aircraft; 0: from the threads
+    /// The least time between two calls of LogSurveyHooks::snapshot; 0: whenever something
+    /// has changed.
+    std::chrono::milliseconds snapshotEvery{250};
 };
 
 struct LogPipelineStats {

@@ -263,6 +263,8 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
     bool parseWork(std::unique_lock<std::mutex>& lock, Scratch& scratch);
     bool rangeWork(std::unique_lock<std::mutex>& lock, Scratch& scratch);
     void deliver(std::unique_lock<std::mutex>& lock, const LogSurveyHooks& hooks);
+    bool snapshotDue(const LogSurveyHooks& hooks, Clock::time_point now) const;
+    void snapshot(std::unique_lock<std::mutex>& lock, const LogSurveyHooks& hooks);
     void parse(Block& block, Scratch& scratch) const;
     std::uint32_t shardOf(std::uint32_t icao) const {
         return static_cast<std::uint32_t>((std::uint64_t{shardHash(icao)} * shardCount_) >> 32);
@@ -290,6 +292,7 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
     const std::size_t blockBytes_;
     const std::size_t bufferBytes_;
     const std::uint64_t bytesTotal_;
+    const Clock::duration snapshotEvery_;
     const Clock::time_point start_ = Clock::now();
 
     std::atomic<std::uint64_t> bytesRead_{0};
@@ -300,6 +303,7 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
     std::mutex mutex_;
     std::condition_variable workReady_;
     std::condition_variable blockFree_;
+    std::condition_variable shardIdle_; ///< while a snapshot waits for a shard
     bool stop_ = false;
     bool done_ = false;
     std::exception_ptr failure_;
@@ -325,6 +329,15 @@ class Pipeline : public std::enable_shared_from_this<Pipeline> {
     std::vector<std::string> warnings_;
     Clock::time_point nextProgress_ = start_ + kProgressEvery;
     std::size_t largestBlock_ = 0;
+
+    // The snapshots: a shard's tables change only when it has taken blocks, the counts only
+    // when blocks are sequenced, so these two tell whether there is anything new to show.
+    std::uint64_t shardBatches_ = 0;
+    std::uint64_t snapshotSequenced_ = 0;
+    std::uint64_t snapshotBatches_ = 0;
+    Clock::time_point nextSnapshot_ = start_ + snapshotEvery_;
+    bool snapshotWaits_ = false;
+    std::unique_ptr<FarthestPositions> shardCopy_; ///< the calling thread's, reused
 };
 
 unsigned shardsFor(unsigned workers, unsigned asked) {
@@ -354,7 +367,7 @@ Pipeline::Pipeline(const std::vector<std::string>& paths, const SurveySettings& 
       reserve_(std::size_t{std::min(threads, kMostBusyWorkers)} + 2),
       blockBytes_(std::max<std::size_t>(tuning.blockBytes, 1)),
       bufferBytes_(blockBytes_ + kMaxLogLineBytes + 2),
-      bytesTotal_(bytesTotal), inputs_(paths.size()) {
+      bytesTotal_(bytesTotal), snapshotEvery_(tuning.snapshotEvery), inputs_(paths.size()) {
     for (const std::string& path : paths_)
         names_.push_back(inputName(path));
     for (unsigned s = 0; s < shardCount_; ++s)
@@ -717,6 +730,7 @@ void Pipeline::fail(std::exception_ptr error) {
     stopping_ = true;
     workReady_.notify_all();
     blockFree_.notify_all();
+    shardIdle_.notify_all();
 }
 
 void Pipeline::release(Block* block) {
@@ -828,9 +842,16 @@ void Pipeline::workLoop(unsigned worker, const LogSurveyHooks* hooks) {
     const unsigned first = worker * shardCount_ / workers_;
     std::unique_lock lock(mutex_);
     while (!stop_ && !done_) {
-        if (hooks && (!warnings_.empty() || Clock::now() >= nextProgress_)) {
-            deliver(lock, *hooks);
-            continue;
+        if (hooks) {
+            const Clock::time_point now = Clock::now();
+            if (!warnings_.empty() || now >= nextProgress_) {
+                deliver(lock, *hooks);
+                continue;
+            }
+            if (snapshotDue(*hooks, now)) {
+                snapshot(lock, *hooks);
+                continue;
+            }
         }
         // Confirmation first: it frees blocks for the readers.
         if (shardWork(lock, scratch, first) || parseWork(lock, scratch) || rangeWork(lock, scratch))
@@ -840,10 +861,15 @@ void Pipeline::workLoop(unsigned worker, const LogSurveyHooks* hooks) {
             workReady_.notify_all();
             break;
         }
-        if (hooks)
-            workReady_.wait_until(lock, nextProgress_);
-        else
+        if (hooks) {
+            // A snapshot that is due but has nothing new waits for the next change instead.
+            Clock::time_point until = nextProgress_;
+            if (hooks->snapshot && nextSnapshot_ > Clock::now())
+                until = std::min(until, nextSnapshot_);
+            workReady_.wait_until(lock, until);
+        } else {
             workReady_.wait(lock);
+        }
     }
 }
 
@@ -873,6 +899,9 @@ bool Pipeline::shardWork(std::unique_lock<std::mutex>& lock, Scratch& scratch, u
         lock.lock();
         shard.next = to;
         shard.busy = false;
+        ++shardBatches_;
+        if (snapshotWaits_)
+            shardIdle_.notify_all();
         for (Block* block : scratch.blocks)
             --block->shardsLeft;
         // Every shard takes the blocks in order, so they are done with them in order too.
@@ -977,6 +1006,77 @@ void Pipeline::deliver(std::unique_lock<std::mutex>& lock, const LogSurveyHooks&
     if (report)
         hooks.progress(*report);
     lock.lock();
+}
+
+bool Pipeline::snapshotDue(const LogSurveyHooks& hooks, Clock::time_point now) const {
+    return hooks.snapshot && now >= nextSnapshot_ &&
+           (sequenced_ != snapshotSequenced_ || shardBatches_ != snapshotBatches_) && !complete();
+}
+
+// Each shard's table is copied while the shard is idle, claimed as a worker claims it, so the
+// workers go on with the other shards meanwhile; the copies are merged here, on the calling
+// thread, as run() merges the final tables. The counts are read last, so that they cover
+// every block that any shard had taken.
+void Pipeline::snapshot(std::unique_lock<std::mutex>& lock, const LogSurveyHooks& hooks) {
+    const std::uint64_t batches = shardBatches_;
+    lock.unlock();
+    if (!shardCopy_)
+        shardCopy_ = std::make_unique<FarthestPositions>(station_);
+    auto soFar = std::make_unique<SurveyResult>(station_);
+    std::vector<bool> copied(shardCount_, false);
+    SurveyCounts& counts = soFar->counts;
+    lock.lock();
+    snapshotWaits_ = true;
+    for (unsigned left = shardCount_; left > 0; --left) {
+        unsigned s = 0;
+        const auto idleShard = [&] {
+            for (s = 0; s < shardCount_; ++s)
+                if (!copied[s] && !shards_[s]->busy)
+                    return true;
+            return false;
+        };
+        shardIdle_.wait(lock, [&] { return stop_ || idleShard(); });
+        if (stop_) {
+            snapshotWaits_ = false;
+            return;
+        }
+        Shard& shard = *shards_[s];
+        shard.busy = true;
+        lock.unlock();
+        *shardCopy_ = shard.farthest;
+        counts.counted += shard.counted;
+        counts.notConfirmed += shard.confirmation.notConfirmed();
+        counts.aircraft += shard.confirmation.aircraftSeen();
+        if (shard.firstTimeMs && (!soFar->firstTimeMs || *shard.firstTimeMs < *soFar->firstTimeMs))
+            soFar->firstTimeMs = shard.firstTimeMs;
+        if (shard.lastTimeMs && (!soFar->lastTimeMs || *shard.lastTimeMs > *soFar->lastTimeMs))
+            soFar->lastTimeMs = shard.lastTimeMs;
+        lock.lock();
+        shard.busy = false;
+        copied[s] = true;
+        // The workers passed it over while it was claimed.
+        if (shard.next != sequenced_)
+            workReady_.notify_all();
+        lock.unlock();
+        soFar->farthest.merge(*shardCopy_);
+        lock.lock();
+    }
+    snapshotWaits_ = false;
+    counts.lines = counts_.lines;
+    counts.positionReports = counts_.positionReports;
+    counts.malformed = counts_.malformed;
+    counts.beyondRange = counts_.beyondRange;
+    counts.mlat = counts_.mlat;
+    counts.untimed = counts_.untimed;
+    soFar->firstMalformed = quoted_;
+    snapshotSequenced_ = sequenced_;
+    snapshotBatches_ = batches;
+    lock.unlock();
+    hooks.snapshot(*soFar);
+    // From the end of the call: a slow consumer is not called back to back.
+    const Clock::time_point next = Clock::now() + snapshotEvery_;
+    lock.lock();
+    nextSnapshot_ = next;
 }
 
 SurveyResult Pipeline::run(const LogSurveyHooks& hooks, LogPipelineStats* stats) {

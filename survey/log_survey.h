@@ -33,6 +33,18 @@ struct LogSurveyHooks {
     std::function<void(const LogProgress&)> progress;
     /// Said on standard error by the caller: a compressed file cut short, and the like.
     std::function<void(std::string_view warning)> warn;
+    /// The survey so far, for a live view; may be empty. Called from the calling thread while
+    /// the logs are read, at most four times a second and only once something has changed;
+    /// the final result is what surveyLogs returns, not a call. The table is every shard's
+    /// merged as the final one is, less the reports whose verdict is still waiting (a report
+    /// waits until one of its aircraft's next reports agrees with it, or they have all come).
+    /// "So far" is, for lines, position reports, malformed, beyond range, MLAT, untimed and the
+    /// quoted lines: of the lines put in input order so far, a prefix of the inputs; for
+    /// counted, not confirmed and the times: of the reports that have had their verdict; for
+    /// aircraft: of the reports that confirmation has taken; both from within that prefix.
+    /// Every bucket reaches at least as far as in the call before, and the final result at
+    /// least as far as in the last call.
+    std::function<void(const SurveyResult& soFar)> snapshot;
 };
 
 /// Surveys the inputs in order ("-" is standard input; gzip, zstd and xz recognised by their

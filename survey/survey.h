@@ -91,6 +91,10 @@ class SurveyAccumulator {
     SurveyResult finish();
     /// Of every line added, whatever its input.
     const UnreadPositionLines& unreadPositionLines() const { return unread_; }
+    /// Lines added so far.
+    std::uint64_t lines() const { return result_.counts.lines; }
+    /// Moves whenever a counted report takes a bucket (FarthestPositions::changes).
+    std::uint64_t tableChanges() const { return result_.farthest.changes(); }
 
   private:
     void count(const OrderedReport& report);

@@ -95,7 +95,60 @@ std::string sourceName(const SurveyJob& job, std::string (*nameOf)(const std::st
     return name;
 }
 
-SurveyOrigin originOf(const SurveyJob& job) {
+// When a watched survey is worth handing out again: a table that moved, at most four times a
+// second; counts or the connection alone, at most once a second.
+class WatchPacer {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    /// table: anything that differs when the table does (a change count, a fingerprint).
+    bool due(std::uint64_t table, std::uint64_t lines, bool connected) {
+        const auto now = Clock::now();
+        const bool moved = table != table_;
+        const bool other = lines != lines_ || connected != connected_;
+        if (started_ && !moved && !other)
+            return false;
+        if (started_ && now - last_ < (moved ? kTableEvery : kCountsEvery))
+            return false;
+        started_ = true;
+        last_ = now;
+        table_ = table;
+        lines_ = lines;
+        connected_ = connected;
+        return true;
+    }
+
+  private:
+    static constexpr std::chrono::milliseconds kTableEvery{250};
+    static constexpr std::chrono::milliseconds kCountsEvery{1000};
+
+    bool started_ = false;
+    Clock::time_point last_;
+    std::uint64_t table_ = 0;
+    std::uint64_t lines_ = 0;
+    bool connected_ = false;
+};
+
+// A merged table has no change count of its own: its holders tell whether it moved. Each
+// report's order is its own, and an earlier result's points never come and go during a run;
+// FNV-1a over them.
+std::uint64_t tableFingerprint(const SurveyResult& result) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (int l = 0; l < kSurveyLayers; ++l)
+        for (int k = 0; k < kBuckets; ++k) {
+            const std::optional<FarthestPosition>& p = result.farthest.at(l, k);
+            const std::uint64_t key = !p ? 0 : p->fromEarlierResult ? 1 : p->order + 2;
+            for (int byte = 0; byte < 8; ++byte) {
+                hash ^= (key >> (8 * byte)) & 0xFF;
+                hash *= 1099511628211ULL;
+            }
+        }
+    return hash;
+}
+
+} // namespace
+
+SurveyOrigin surveyOrigin(const SurveyJob& job) {
     SurveyOrigin origin;
     for (const std::string& input : job.inputs)
         origin.inputs.push_back(displayName(input));
@@ -111,7 +164,7 @@ SurveyOrigin originOf(const SurveyJob& job) {
     return origin;
 }
 
-DocumentOptions documentOptions(const SurveyJob& job) {
+DocumentOptions surveyDocumentOptions(const SurveyJob& job) {
     DocumentOptions options;
     options.kind = job.as;
     options.layers = job.layers;
@@ -125,8 +178,6 @@ DocumentOptions documentOptions(const SurveyJob& job) {
     options.statsJson = job.statsJson;
     return options;
 }
-
-} // namespace
 
 EarlierResult readEarlierResult(const std::string& path, coverage::Station station,
                                 double maxRangeNm) {
@@ -249,8 +300,8 @@ void runSurvey(const SurveyJob& job, const Publish& publish) {
     settings.maxRangeNm = job.maxRangeNm;
     settings.confirm = job.confirm;
     settings.mlat = job.mlat;
-    const SurveyOrigin origin = originOf(job);
-    DocumentOptions document = documentOptions(job);
+    const SurveyOrigin origin = surveyOrigin(job);
+    DocumentOptions document = surveyDocumentOptions(job);
     const EarlierResult none;
     const EarlierResult& competing = earlier ? *earlier : none;
 
@@ -281,6 +332,14 @@ void runSurvey(const SurveyJob& job, const Publish& publish) {
                 progress.show(liveProgressText(p));
             };
         hooks.say = sayOver;
+        WatchPacer pacer;
+        if (job.watch)
+            hooks.watch = [&](const LiveProgress& p) {
+                // The copy and its finish only when there is something new to show.
+                if (pacer.due(survey.tableChanges(), survey.lines(), p.connected))
+                    job.watch(withEarlierResult(survey.snapshot(), station, competing),
+                              SurveyWatchState{p.connected, false});
+            };
         // A stop request ends the listening; what was heard is published before the end.
         const portable::StopRequests stops;
         surveyLive(*job.live, job.duration, survey, hooks);
@@ -289,6 +348,13 @@ void runSurvey(const SurveyJob& job, const Publish& publish) {
         if (progress.shown())
             hooks.progress = [&progress](const LogProgress& p) { progress.show(progressLine(p)); };
         hooks.warn = sayOver;
+        WatchPacer pacer;
+        if (job.watch)
+            hooks.snapshot = [&](const SurveyResult& soFar) {
+                SurveyResult combined = withEarlierResult(soFar, station, competing);
+                if (pacer.due(tableFingerprint(combined), combined.counts.lines, false))
+                    job.watch(std::move(combined), SurveyWatchState{});
+            };
         const SurveyResult result = surveyLogs(job.inputs, settings, job.threads, hooks);
         SurveyResult combined = withEarlierResult(result, station, competing);
         progress.clear();
@@ -296,6 +362,8 @@ void runSurvey(const SurveyJob& job, const Publish& publish) {
         last.emplace(std::move(combined));
     }
     progress.clear();
+    if (job.watch && last)
+        job.watch(*last, SurveyWatchState{false, true});
     if (job.quiet || !last)
         return;
     for (const std::string& line : surveySummary(*last, earlier ? &*earlier : nullptr, job.confirm))

@@ -19,6 +19,16 @@
 // earlier result merged in, the document, the progress line and the summary.
 namespace rangeconv::survey {
 
+/// How a watched survey stands when it hands out its result.
+struct SurveyWatchState {
+    bool connected = false; ///< a live survey has its connection
+    bool ended = false;     ///< the survey is over: the last call
+};
+
+/// Gets the survey's result so far, the earlier result (--merge) competing, as the document
+/// would be drawn of it now. Called on the survey's own thread: it must not wait for long.
+using SurveyWatch = std::function<void(SurveyResult combined, const SurveyWatchState& state)>;
+
 /// One run of the survey command. Texts are UTF-8.
 struct SurveyJob {
     std::vector<std::string> inputs; ///< the logs in order, "-" for standard input
@@ -42,7 +52,16 @@ struct SurveyJob {
     std::optional<std::string> outputPath; ///< names the KML; the writing is publish's
     bool quiet = false;                    ///< no progress line, no summary
     bool statsJson = false;                ///< --as stats as JSON
+    /// When the table moved, at most four times a second and within a second of the report
+    /// that moved it; when only the counts or the connection did, at most once a second; and
+    /// once at the end. Empty: nobody watches. The documents are the same either way.
+    SurveyWatch watch;
 };
+
+/// Where the job's reports come from and how they are screened, as its documents' notes say.
+SurveyOrigin surveyOrigin(const SurveyJob& job);
+/// How the job's document is drawn, but for the range diagram's date (dateText).
+DocumentOptions surveyDocumentOptions(const SurveyJob& job);
 
 /// Gets each finished document, its bytes as they go to the file, and replaces the output
 /// with it.

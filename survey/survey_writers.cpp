@@ -81,7 +81,7 @@ void addNotes(const SurveyResult& result, const SurveyOrigin& origin, OutputText
     addNote(out, "Station Latitude=" + noteText(origin.latText) +
                      " Longitude=" + noteText(origin.lonText));
     for (const std::string& input : origin.inputs)
-        addNote(out, "Log " + noteText(input));
+        addNote(out, (origin.savedResults ? "Merged " : "Log ") + noteText(input));
     if (!origin.live.empty())
         addNote(out, "Live " + noteText(origin.live));
     if (origin.merged)

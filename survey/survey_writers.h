@@ -29,6 +29,7 @@ struct SurveyOrigin {
     double maxRangeNm = 500;
     bool confirm = true;
     bool mlat = false; ///< MLAT positions counted too
+    bool savedResults = false; ///< the inputs are earlier results, all merged (serve)
 };
 
 /// "612 position reports had no time; confirmed by order" (the last part only when reports

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -191,6 +192,29 @@ TEST(OpenForWritingThrough, FifoReachesItsReader) {
     std::fputs("line\r\n", stream);
     EXPECT_EQ(std::fclose(stream), 0);
     EXPECT_EQ(reader.stop(), std::vector<std::string>{"line\r\n"});
+}
+
+// What the saved results of the live page are watched by: a file that changes, however
+// quickly after the last change and whatever its size, has another stamp.
+TEST(FileStamp, MovesWithEveryChange) {
+    const ScratchDir work("stamp");
+    const fs::path file = work.path() / "coverage.out";
+    EXPECT_FALSE(portable::fileStamp(file.string()).exists);
+    writeBytes(file, "12345");
+    const portable::FileStamp first = portable::fileStamp(file.string());
+    EXPECT_TRUE(first.exists);
+    EXPECT_EQ(first.size, 5u);
+    EXPECT_EQ(portable::fileStamp(file.string()), first);
+
+    // The same size, a millisecond later.
+    fs::last_write_time(file, fs::last_write_time(file) + std::chrono::milliseconds(1));
+    const portable::FileStamp later = portable::fileStamp(file.string());
+    EXPECT_NE(later, first);
+    EXPECT_EQ(later.size, 5u);
+    writeBytes(file, "123456");
+    EXPECT_EQ(portable::fileStamp(file.string()).size, 6u);
+    fs::remove(file);
+    EXPECT_FALSE(portable::fileStamp(file.string()).exists);
 }
 
 } // namespace

@@ -15,9 +15,11 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <numbers>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -1196,6 +1198,343 @@ TEST(LogSurvey, TheProgressLineSaysShareRateAndTimeLeft) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(progressLine(c.progress), c.line);
+}
+
+
+// ---- The snapshots while the logs are read
+
+// How a later view of the survey falls short of an earlier one, empty when it does not: a
+// count that went down, times that narrowed, quotes that are no continuation, a bucket that
+// emptied or came nearer, or the same report shown otherwise. The final result is the latest
+// view of all.
+std::string shrinking(const SurveyResult& before, const SurveyResult& after) {
+    std::ostringstream out;
+    const auto count = [&](const char* name, std::uint64_t b, std::uint64_t a) {
+        if (a < b)
+            out << name << " went from " << b << " down to " << a << "\n";
+    };
+    const SurveyCounts& b = before.counts;
+    const SurveyCounts& a = after.counts;
+    count("lines", b.lines, a.lines);
+    count("positionReports", b.positionReports, a.positionReports);
+    count("counted", b.counted, a.counted);
+    count("malformed", b.malformed, a.malformed);
+    count("beyondRange", b.beyondRange, a.beyondRange);
+    count("notConfirmed", b.notConfirmed, a.notConfirmed);
+    count("aircraft", b.aircraft, a.aircraft);
+    count("mlat", b.mlat, a.mlat);
+    count("untimed", b.untimed, a.untimed);
+    if (before.firstTimeMs && (!after.firstTimeMs || *after.firstTimeMs > *before.firstTimeMs))
+        out << "firstTimeMs went later\n";
+    if (before.lastTimeMs && (!after.lastTimeMs || *after.lastTimeMs < *before.lastTimeMs))
+        out << "lastTimeMs went earlier\n";
+    if (after.firstMalformed.size() < before.firstMalformed.size())
+        out << "quotes went from " << before.firstMalformed.size() << " down to "
+            << after.firstMalformed.size() << "\n";
+    for (std::size_t i = 0; i < std::min(before.firstMalformed.size(), after.firstMalformed.size());
+         ++i) {
+        const QuotedLine& qb = before.firstMalformed[i];
+        const QuotedLine& qa = after.firstMalformed[i];
+        if (qb.input != qa.input || qb.lineNumber != qa.lineNumber || qb.text != qa.text)
+            out << "quote " << i << " was line " << qb.lineNumber << ", is line " << qa.lineNumber
+                << "\n";
+    }
+    int cells = 0;
+    for (int layer = 0; layer < kSurveyLayers; ++layer) {
+        for (int bucket = 0; bucket < kBuckets && cells < 5; ++bucket) {
+            const auto& pb = before.farthest.at(layer, bucket);
+            const auto& pa = after.farthest.at(layer, bucket);
+            if (!pb)
+                continue;
+            const std::string where =
+                "layer " + std::to_string(25 + layer) + " bucket " + std::to_string(bucket);
+            if (!pa) {
+                out << where << ": emptied\n";
+                ++cells;
+            } else if (beats(*pb, *pa)) {
+                out << where << ": from " << pb->distanceNm << " NM order " << pb->order
+                    << " back to " << pa->distanceNm << " NM order " << pa->order << "\n";
+                ++cells;
+            } else if (pb->order == pa->order &&
+                       !(pb->lat == pa->lat && pb->lon == pa->lon &&
+                         pb->distanceNm == pa->distanceNm && pb->bearing == pa->bearing &&
+                         pb->altitudeFt == pa->altitudeFt && pb->hasAltitude == pa->hasAltitude &&
+                         pb->timeMs == pa->timeMs && pb->icao == pa->icao)) {
+                out << where << ": order " << pb->order << " shown as " << pb->distanceNm
+                    << " NM, then as " << pa->distanceNm << " NM\n";
+                ++cells;
+            }
+        }
+    }
+    return out.str();
+}
+
+// What one view of the survey says of itself that cannot be: more reports with a verdict or
+// screened out than position reports, more of those than lines.
+std::string inconsistent(const SurveyResult& view) {
+    const SurveyCounts& c = view.counts;
+    std::ostringstream out;
+    if (c.counted + c.notConfirmed + c.beyondRange + c.mlat > c.positionReports)
+        out << "counted " << c.counted << " + not confirmed " << c.notConfirmed
+            << " + beyond range " << c.beyondRange << " + MLAT " << c.mlat << " > "
+            << c.positionReports << " position reports\n";
+    if (c.positionReports > c.lines)
+        out << c.positionReports << " position reports in " << c.lines << " lines\n";
+    if (c.counted > 0 && !view.firstTimeMs && c.untimed == 0)
+        out << "counted reports, all with a time, but no first time\n";
+    return out.str();
+}
+
+// The snapshots of one survey, checked as they come, each against the one before: the last
+// is kept for the comparison with the final result.
+class SnapshotWatch {
+  public:
+    LogSurveyHooks hooks() {
+        LogSurveyHooks h;
+        h.snapshot = [this](const SurveyResult& soFar) { take(soFar); };
+        return h;
+    }
+    std::size_t calls() const {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    /// Waits until some snapshot has come.
+    bool waitForOne(std::chrono::seconds limit) { return waitForMore(0, limit); }
+    /// Waits until more than `known` snapshots have come.
+    bool waitForMore(std::size_t known, std::chrono::seconds limit) {
+        std::unique_lock lock(mutex_);
+        return came_.wait_for(lock, limit, [&] { return calls_ > known; });
+    }
+    const SurveyResult* last() const { return last_.get(); }
+    const SurveyResult* first() const { return first_.get(); }
+    const std::vector<std::chrono::steady_clock::time_point>& times() const { return times_; }
+    const std::string& faults() const { return faults_; }
+
+  private:
+    void take(const SurveyResult& soFar) {
+        const auto now = std::chrono::steady_clock::now();
+        std::string fault;
+        if (std::this_thread::get_id() != caller_)
+            fault += "not on the calling thread\n";
+        fault += inconsistent(soFar);
+        if (last_)
+            fault += shrinking(*last_, soFar);
+        // The first few faults say enough.
+        if (!fault.empty() && faults_.size() < 4000)
+            faults_ += "snapshot " + std::to_string(calls_ + 1) + ":\n" + fault;
+        times_.push_back(now);
+        if (!first_)
+            first_ = std::make_unique<SurveyResult>(soFar);
+        if (last_)
+            *last_ = soFar;
+        else
+            last_ = std::make_unique<SurveyResult>(soFar);
+        std::lock_guard lock(mutex_);
+        ++calls_;
+        came_.notify_all();
+    }
+
+    const std::thread::id caller_ = std::this_thread::get_id();
+    mutable std::mutex mutex_;
+    std::condition_variable came_;
+    std::size_t calls_ = 0;
+    std::unique_ptr<SurveyResult> first_;
+    std::unique_ptr<SurveyResult> last_;
+    std::vector<std::chrono::steady_clock::time_point> times_;
+    std::string faults_;
+};
+
+TEST(LogSurvey, SnapshotsGrowAndLeaveTheResultAsItIsForEveryThreadCount) {
+    ScratchDir dir("log_survey");
+    LogShape shape = mixedShape();
+    shape.lines = 30000;
+    shape.seed = 11;
+    const std::string text = generatedLog(shape);
+    const auto zstd = [](std::string_view t) { return compressed::zstdFrame(t); };
+    // A pipe gets its text in thirds, each once a snapshot has come since the one before: on
+    // several threads a file may be read before the calling thread has taken any.
+    enum class Through { File, StandardInput, PipeInThirds };
+    struct Case {
+        const char* what;
+        std::string fileName;
+        std::string bytes;
+        Through through;
+    };
+    const Case cases[] = {
+        {"plain", "day.sbs", text, Through::File},
+        {"gzip", "day.sbs.gz", membersOf(text, {0.5}), Through::File},
+        {"xz", "day.sbs.xz", compressed::xzStream(text), Through::File},
+        {"zstd on standard input", "stdin.sbs.zst", compressed::membersOf(text, {0.3}, zstd),
+         Through::StandardInput},
+        {"plain through a pipe", "pipe.sbs", text, Through::PipeInThirds},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.write(c.fileName, c.bytes);
+        const SurveyResult reference =
+            referenceOf({{c.through == Through::File ? path : "standard input", text}});
+        ASSERT_GT(reference.counts.notConfirmed, 20u);
+        ASSERT_GT(reference.counts.malformed, 50u);
+        for (unsigned threads = 1; threads <= 4; ++threads) {
+            for (const Split& run : {Split{threads, 8192, 0}, Split{threads, 65536, 7}}) {
+                SCOPED_TRACE(describe(run));
+                std::string input = path;
+                if (c.through == Through::StandardInput) {
+                    ASSERT_NE(std::freopen(path.c_str(), "rb", stdin), nullptr);
+                    input = "-";
+                }
+                SnapshotWatch watch;
+                int savedInput = -1;
+                int writeEnd = -1;
+                bool eachThirdSeen = true;
+                std::thread writer;
+                if (c.through == Through::PipeInThirds) {
+                    int ends[2];
+                    ASSERT_EQ(::pipe(ends), 0);
+                    savedInput = ::dup(0);
+                    ASSERT_EQ(::dup2(ends[0], 0), 0);
+                    ::close(ends[0]);
+                    clearerr(stdin);
+                    writeEnd = ends[1];
+                    input = "-";
+                    writer = std::thread([&] {
+                        const std::size_t third = c.bytes.size() / 3;
+                        for (std::size_t k = 0; k < 3; ++k) {
+                            const std::size_t known = watch.calls();
+                            writeAll(writeEnd, std::string_view(c.bytes).substr(
+                                                   k * third, k < 2 ? third : std::string::npos));
+                            if (k < 2)
+                                eachThirdSeen = watch.waitForMore(known, std::chrono::seconds(60)) &&
+                                                eachThirdSeen;
+                        }
+                        ::close(writeEnd);
+                    });
+                }
+                LogPipelineTuning tuning;
+                tuning.blockBytes = run.blockBytes;
+                tuning.shards = run.shards;
+                // As often as anything changes: as many snapshots as the run can take.
+                tuning.snapshotEvery = std::chrono::milliseconds(0);
+                const SurveyResult result =
+                    surveyLogs({input}, stationSettings(), threads, watch.hooks(), tuning);
+                if (writer.joinable()) {
+                    writer.join();
+                    ::dup2(savedInput, 0);
+                    ::close(savedInput);
+                    clearerr(stdin);
+                    EXPECT_TRUE(eachThirdSeen);
+                }
+                EXPECT_EQ(differences(reference, result), "");
+                // The log takes many blocks: on one thread a snapshot comes at each; on more,
+                // the other workers may read a file to its end meanwhile.
+                if (threads == 1) {
+                    ASSERT_GE(watch.calls(), 100u);
+                } else if (c.through == Through::PipeInThirds) {
+                    ASSERT_GE(watch.calls(), 2u);
+                }
+                if (watch.calls() == 0)
+                    continue;
+                EXPECT_EQ(watch.faults(), "");
+                EXPECT_EQ(shrinking(*watch.last(), result), "");
+                if (threads == 1 || c.through == Through::PipeInThirds) {
+                    EXPECT_LT(watch.first()->counts.lines, reference.counts.lines);
+                }
+            }
+        }
+    }
+}
+
+TEST(LogSurvey, SnapshotsShowStandardInputSoFarAtMostFourTimesASecond) {
+    // The first half is more than a compressed input reads at once (256 KiB), so that some
+    // of its text comes through before the rest is written.
+    LogShape shape;
+    shape.lines = 60000;
+    shape.seed = 5;
+    const std::string text = generatedLog(shape);
+    const std::size_t firstLines = 30000;
+    std::size_t firstPart = 0;
+    for (std::size_t n = 0; n < firstLines; ++n)
+        firstPart = text.find('\n', firstPart) + 1;
+    struct Case {
+        const char* what;
+        std::string first; // written before the first snapshot, the rest after it
+        std::string rest;
+    };
+    const std::string gzipFirst = gzipped(text.substr(0, firstPart));
+    ASSERT_GT(gzipFirst.size(), std::size_t{256} << 10);
+    const Case cases[] = {
+        {"plain", text.substr(0, firstPart), text.substr(firstPart)},
+        // The second member starts only after the snapshot.
+        {"gzip", gzipFirst, gzipped(text.substr(firstPart))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        const int savedInput = ::dup(0);
+        ASSERT_EQ(::dup2(ends[0], 0), 0);
+        ::close(ends[0]);
+        clearerr(stdin);
+
+        SnapshotWatch watch;
+        bool snapshotBeforeTheRest = false;
+        std::thread writer([&] {
+            writeAll(ends[1], c.first);
+            snapshotBeforeTheRest = watch.waitForOne(std::chrono::seconds(60));
+            writeAll(ends[1], c.rest);
+            ::close(ends[1]);
+        });
+        LogPipelineTuning tuning;
+        tuning.blockBytes = 65536;
+        const SurveyResult result = surveyLogs({"-"}, stationSettings(), 3, watch.hooks(), tuning);
+        writer.join();
+        ::dup2(savedInput, 0);
+        ::close(savedInput);
+        clearerr(stdin);
+
+        EXPECT_EQ(differences(referenceOf({{"standard input", text}}), result), "");
+        ASSERT_TRUE(snapshotBeforeTheRest);
+        EXPECT_EQ(watch.faults(), "");
+        EXPECT_EQ(shrinking(*watch.last(), result), "");
+        // The first shows what had come, and only that.
+        const SurveyResult& first = *watch.first();
+        EXPECT_GT(first.counts.lines, 0u);
+        EXPECT_LE(first.counts.lines, firstLines);
+        EXPECT_GT(first.counts.counted, 0u);
+        bool anyBucket = false;
+        for (int bucket = 0; bucket < kBuckets; ++bucket)
+            anyBucket = anyBucket || first.farthest.at(kSurveyLayers - 1, bucket).has_value();
+        EXPECT_TRUE(anyBucket);
+        const auto& times = watch.times();
+        for (std::size_t i = 1; i < times.size(); ++i)
+            EXPECT_GE(times[i] - times[i - 1], std::chrono::milliseconds(250));
+    }
+}
+
+TEST(LogSurvey, ASnapshotHookThatThrowsEndsTheSurveyWithItsError) {
+    ScratchDir dir("log_survey");
+    LogShape shape;
+    shape.lines = 20000;
+    const std::string path = dir.write("day.sbs", generatedLog(shape));
+    for (unsigned threads = 1; threads <= 4; ++threads) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        LogSurveyHooks hooks;
+        int calls = 0;
+        hooks.snapshot = [&](const SurveyResult&) {
+            ++calls;
+            throw std::runtime_error("the page has gone");
+        };
+        LogPipelineTuning tuning;
+        tuning.blockBytes = 4096;
+        tuning.snapshotEvery = std::chrono::milliseconds(0);
+        try {
+            surveyLogs({path}, stationSettings(), threads, hooks, tuning);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "the page has gone");
+        }
+        EXPECT_EQ(calls, 1);
+    }
 }
 
 } // namespace
