@@ -38,7 +38,7 @@ run survey_bench
 run window_bench env QT_QPA_PLATFORM=offscreen
 run startup_bench "$ROOT/scripts/x_server.sh" env QT_QPA_PLATFORM=xcb
 echo "Running page_bench (log: $out/page_bench.log)"
-/usr/bin/python3 "$ROOT/bench/page_bench.py" --survey "${RANGECONV_SURVEY:-$build/cli/rangeconv}" \
+/usr/bin/python3 "$ROOT/bench/page_bench.py" --survey "$build/cli/rangeconv" \
     --log-gen "$build/tools/sbs-log-gen" --data "$out/data" "${args[@]}" >"$out/page_bench.log" 2>&1 || {
     cat "$out/page_bench.log" >&2
     exit 1

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Redraws docs/live_page.png: the live page of a survey of a generated log (fixed seed and
 # start, so a fixed clock) once it is done, in headless Chromium at 1280x800.
-# RANGECONV_SURVEY names another program to serve the page (default: the build's rangeconv).
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$ROOT/scripts/setup.sh"
@@ -14,5 +13,5 @@ trap 'rm -rf "$work"' EXIT
     -o "$work/day.log"
 mkdir -p "$ROOT/docs"
 (cd "$work" && /usr/bin/python3 "$ROOT/tests/browser/page_shot.py" \
-    --survey "${RANGECONV_SURVEY:-$ROOT/build/cli/rangeconv}" day.log "$ROOT/docs/live_page.png")
+    --survey "$ROOT/build/cli/rangeconv" day.log "$ROOT/docs/live_page.png")
 echo "wrote $ROOT/docs/live_page.png"

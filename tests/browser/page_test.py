@@ -46,7 +46,7 @@ def reports(station, spec, address="4CA1B2", when=START):
     return lines
 
 
-STAND_IN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "stand_in.py")
+SNAPSHOT_SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "snapshot_server.py")
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
 
 
@@ -516,8 +516,7 @@ class SavedResults(PageTest):
             json.dump(saved_results_snapshot(), f)
         self.station = (51.47, -0.4543)
         self.allowed = []
-        self.survey = Survey(None, *self.station, command=[
-            sys.executable, STAND_IN, "survey", "--snapshot", path, "--serve", "127.0.0.1:0"])
+        self.survey = Survey(None, *self.station, command=[sys.executable, SNAPSHOT_SERVER, path])
         self.addCleanup(self.survey.close)
         self.open_page(3)
         self.assertEqual(self.driver.find_element(By.ID, "state").text, "following")
