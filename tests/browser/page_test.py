@@ -37,10 +37,10 @@ START = datetime.datetime(2026, 12, 31, 10, 0, 0)
 ALTITUDE = {25: 5000, 26: 15000, 27: 25000, 28: 35000, 29: None}
 
 
-def reports(station, spec, address="4CA1B2", when=START):
+def reports(station, sightings, address="4CA1B2", when=START):
     """SBS lines of reports at (bearing, NM, altitude) seen from station."""
     lines = []
-    for i, (bearing, nm, alt) in enumerate(spec):
+    for i, (bearing, nm, alt) in enumerate(sightings):
         lat, lon = destination(*station, bearing, nm)
         lines.append(sbs_line(address, lat, lon, alt, when + datetime.timedelta(seconds=i)))
     return lines
@@ -198,12 +198,12 @@ class PageTest(unittest.TestCase):
         return wait_for(lambda: self.version() >= above and self.version(), timeout,
                         message=f"a snapshot of version {above} or later")
 
-    def send(self, spec, **kwargs):
+    def send(self, sightings, **kwargs):
         """Feeds reports and waits for the page to draw a snapshot that has them all."""
-        lines = reports(self.station, spec, **kwargs)
+        lines = reports(self.station, sightings, **kwargs)
         before = self.version()
         self.feeder.send(lines)
-        want = {(round(b) % 360, band) for b, _, alt in spec for band in self.bands_of(alt)}
+        want = {(round(b) % 360, band) for b, _, alt in sightings for band in self.bands_of(alt)}
 
         def drawn():
             if self.version() <= before:
@@ -241,10 +241,10 @@ class PageTest(unittest.TestCase):
 class LivePage(PageTest):
     def test_bands_ticks_growth_and_hover(self):
         self.start()
-        spec = [(b, 40 + b % 7, ALTITUDE[25]) for b in range(0, 360, 4)]
-        spec += [(b, 150, ALTITUDE[27]) for b in range(0, 360, 4)]
-        spec += [(b, 220, ALTITUDE[28]) for b in range(2, 360, 4)]
-        self.feeder.send(reports(self.station, spec))
+        sightings = [(b, 40 + b % 7, ALTITUDE[25]) for b in range(0, 360, 4)]
+        sightings += [(b, 150, ALTITUDE[27]) for b in range(0, 360, 4)]
+        sightings += [(b, 220, ALTITUDE[28]) for b in range(2, 360, 4)]
+        self.feeder.send(reports(self.station, sightings))
         self.open_page()
         self.send([(90, 60, ALTITUDE[26])])
 
@@ -305,11 +305,11 @@ class LivePage(PageTest):
 
     def test_a_gap_stays_a_gap(self):
         self.start()
-        spec = [(b, 100, ALTITUDE[28]) for b in range(10, 31)]
-        spec += [(b, 80 + b % 5, ALTITUDE[28]) for b in range(200, 241)]
-        spec += [(b, 50, ALTITUDE[28]) for b in (350, 351, 352, 353, 354, 355, 356, 357, 358, 359,
+        sightings = [(b, 100, ALTITUDE[28]) for b in range(10, 31)]
+        sightings += [(b, 80 + b % 5, ALTITUDE[28]) for b in range(200, 241)]
+        sightings += [(b, 50, ALTITUDE[28]) for b in (350, 351, 352, 353, 354, 355, 356, 357, 358, 359,
                                                  0, 1, 2)]
-        self.feeder.send(reports(self.station, spec))
+        self.feeder.send(reports(self.station, sightings))
         self.open_page()
         self.send([(120, 90, ALTITUDE[28])])
         sx, sy = self.station_point()
