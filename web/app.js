@@ -223,6 +223,32 @@
     if (!fitting) userMoved = true;
   });
 
+  // Leaflet 1.9.4 points a tile it drops at a data: image, which the server's content security
+  // policy refuses (and the console reports); dropping the address stops the load as well.
+  const TileLayer = L.TileLayer.extend({
+    _abortLoading() {
+      for (const key of Object.keys(this._tiles)) {
+        const tile = this._tiles[key];
+        if (tile.coords.z === this._tileZoom) continue;
+        const el = tile.el;
+        el.onload = L.Util.falseFn;
+        el.onerror = L.Util.falseFn;
+        if (!el.complete) {
+          el.removeAttribute('src');
+          L.DomUtil.remove(el);
+          delete this._tiles[key];
+          this.fire('tileabort', {tile: el, coords: tile.coords});
+        }
+      }
+    },
+    _removeTile(key) {
+      const tile = this._tiles[key];
+      if (!tile) return;
+      tile.el.removeAttribute('src');
+      L.GridLayer.prototype._removeTile.call(this, key);
+    },
+  });
+
   function showBaseMap(snapshot) {
     const kind = snapshot.tiles ? 'tiles:' + snapshot.tiles : 'atlas';
     if (kind === baseKind) return;
@@ -230,7 +256,7 @@
     if (baseLayer) map.removeLayer(baseLayer);
     baseLayer = null;
     if (snapshot.tiles) {
-      baseLayer = L.tileLayer(snapshot.tiles, {attribution: 'your tile server', maxZoom: 18}).addTo(map);
+      baseLayer = new TileLayer(snapshot.tiles, {attribution: 'your tile server', maxZoom: 18}).addTo(map);
       return;
     }
     fetch('vendor/world-atlas/countries-50m.json')

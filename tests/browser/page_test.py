@@ -448,6 +448,14 @@ class Overlays(PageTest):
                         tiles.paths)
         srcs = [e.get_attribute("src") for e in self.driver.find_elements(By.CSS_SELECTOR, "img.leaflet-tile")]
         self.assertTrue(srcs)
+        # Zoomed twice, the map drops the tiles it had and those still loading: quietly.
+        asked = len(tiles.paths)
+        for _ in range(2):
+            self.driver.find_element(By.CLASS_NAME, "leaflet-control-zoom-in").click()
+        wait_for(lambda: len(tiles.paths) > asked, 5, message="the tiles of the new zoom")
+        wait_for(lambda: self.js("return [...document.querySelectorAll('.leaflet-tile-container')]"
+                                 ".filter(c => c.children.length).length === 1"), 5,
+                 message="the tiles of the first zoom dropped")
         self.assertIn("your tile server",
                       self.driver.find_element(By.CLASS_NAME, "leaflet-control-attribution").text)
         # The built-in base map is neither drawn nor fetched.
