@@ -6,7 +6,9 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$ROOT/scripts/setup.sh"
 # zstd and xz-utils: zstdcat and xzcat, the yardsticks of the survey's zstd and xz rows.
-BUILD_PACKAGES+=(libbenchmark-dev python3 xvfb xauth libxcb1-dev zstd xz-utils)
+# python3-selenium, chromium and chromium-driver: the live page's first draw in a browser.
+BUILD_PACKAGES+=(libbenchmark-dev python3 xvfb xauth libxcb1-dev zstd xz-utils python3-selenium
+    chromium chromium-driver)
 
 out="$ROOT/bench/out"
 build="$out/build"
@@ -41,6 +43,14 @@ python3 "$ROOT/bench/serve_bench.py" "$build/cli/rangeconv" "$build/tools/sbs-lo
     cat "$out/serve_bench.log" >&2
     exit 1
 }
+echo "Running page_bench (log: $out/page_bench.log)"
+/usr/bin/python3 "$ROOT/bench/page_bench.py" --survey "$build/cli/rangeconv" \
+    --log-gen "$build/tools/sbs-log-gen" --data "$out/data" "${args[@]}" >"$out/page_bench.log" 2>&1 || {
+    cat "$out/page_bench.log" >&2
+    exit 1
+}
 echo
 python3 "$ROOT/bench/table.py" "$out"/{core,cli,window,startup,survey}_bench.json
 cat "$out/serve_bench.json"
+echo
+cat "$out/page_bench.log"
