@@ -54,7 +54,8 @@ struct ServeLimits {
     std::chrono::milliseconds keepAliveComment{15'000}; ///< ": keep-alive" on a quiet stream
     std::chrono::milliseconds eventGap{250};            ///< at most 4 events a second
     std::size_t eventStreams = 48;                      ///< open at once; then 503
-    std::chrono::milliseconds idle{3000};               ///< a connection with no request
+    /// A connection with no request: a browser's idle ones hold a worker until then.
+    std::chrono::milliseconds idle{1000};
     std::chrono::milliseconds read{3000};               ///< a client that stops sending mid-request
     std::chrono::milliseconds write{3000};              ///< a client that stops reading
 };

@@ -46,7 +46,9 @@ struct HttpLimits {
     std::chrono::milliseconds keepAlive{3000}; ///< an idle connection between requests
     std::chrono::milliseconds read{3000};      ///< a client that stops sending mid-request
     std::chrono::milliseconds write{3000};     ///< a client that stops reading
-    std::size_t workers = 4;                   ///< threads for ordinary requests
+    /// Threads for ordinary requests: a browser loads a page over up to six connections and
+    /// keeps them open between requests, and several pages may load at once.
+    std::size_t workers = 16;
     std::size_t streams = 48; ///< long responses at once, each on a thread besides the workers
     std::size_t waiting = 64; ///< accepted connections waiting for a worker; then accept waits
 };

@@ -2,6 +2,7 @@
 // that send exact bytes (a client library would tidy the paths), and a renderer of the test's
 // own in place of the survey's JSON and downloads.
 #include "serve/coverage_server.h"
+#include "serve/http_server.h"
 #include "serve/web_assets.h"
 
 #include "raw_http.h"
@@ -389,7 +390,7 @@ TEST(CoverageServerTest, CutsOffSilentAndSlowClientsAndServesOthersMeanwhile) {
     CoverageServer server(anyFreePort(), board, renderer.renderer(), limits);
     // More quiet clients than the server has workers for ordinary requests.
     std::vector<std::unique_ptr<RawClient>> silent;
-    for (int i = 0; i < 8; ++i)
+    for (std::size_t i = 0; i < HttpLimits{}.workers + 4; ++i)
         silent.push_back(std::make_unique<RawClient>(server.port()));
     RawClient halfway(server.port());
     halfway.send("GET /index.html HTTP/1.1\r\nHo");

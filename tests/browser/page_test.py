@@ -337,21 +337,37 @@ class LivePage(PageTest):
         self.assertGreater(min(math.hypot(x - sx, y - sy) for x, y in runs[0]), 10)
 
         # Range rings in each unit: 1, 2 or 5 times a power of ten, at most seven out to the
-        # farthest point; the unit is remembered over a reload.
-        farthest = max(l["stats"]["max_range_nm"] or 0 for l in
-                       self.js("return window.rangeconvPage.snapshot().layers"))
+        # farthest point; the unit is remembered over a reload. A later snapshot may still
+        # come (its counts), so the farthest point and the labels are read in one script, and
+        # until they agree.
+        def rings_and_farthest():
+            return self.js("""
+                const farthest = Math.max(0, ...window.rangeconvPage.snapshot().layers
+                    .map(l => l.stats.max_range_nm || 0));
+                const labels = [...document.querySelectorAll('#map .ring-label')]
+                    .map(e => e.textContent);
+                return [farthest, labels];""")
+
         for unit, label, per_nm in (("nm", "NM", 1), ("km", "km", 1.852),
                                     ("mi", "mi", 1.852 / 1.609344)):
             with self.subTest(unit=unit):
                 Select(self.driver.find_element(By.ID, "unit")).select_by_value(unit)
-                reach = farthest * per_nm
-                step = min(m * 10 ** k for k in range(-1, 6) for m in (1, 2, 5)
-                           if math.ceil(reach / (m * 10 ** k)) <= 7)
-                rings = math.ceil(reach / step)
-                want = [f"{k * step:g} {label}" for k in range(1, rings + 1)]
-                got = [e.get_attribute("textContent") for e in
-                       self.driver.find_elements(By.CSS_SELECTOR, "#map .ring-label")]
-                self.assertEqual(got, want)
+
+                def expected(farthest):
+                    reach = farthest * per_nm
+                    step = min(m * 10 ** k for k in range(-1, 6) for m in (1, 2, 5)
+                               if math.ceil(reach / (m * 10 ** k)) <= 7)
+                    return [f"{k * step:g} {label}" for k in range(1, math.ceil(reach / step) + 1)]
+
+                def agree():
+                    farthest, labels = rings_and_farthest()
+                    return labels == expected(farthest)
+
+                try:
+                    wait_for(agree, timeout=5, message="the range rings of the farthest point")
+                except AssertionError:
+                    farthest, labels = rings_and_farthest()
+                    self.assertEqual(labels, expected(farthest))
                 header = self.driver.find_element(By.CSS_SELECTOR, "#stats thead").text
                 self.assertIn(f"Farthest {label}", header)
         self.driver.refresh()
