@@ -834,19 +834,21 @@
   // The event stream says when there is a newer snapshot; the browser reconnects a dropped
   // one by itself. One refused (the server's cap on streams) is closed for good: poll, and
   // try the stream again now and then.
+  let events = null;
   function openStream() {
     if (!window.EventSource) {
       startPolling();
       load();
       return;
     }
-    const events = new EventSource('api/events');
-    events.addEventListener('open', () => {
+    events = new EventSource('api/events');
+    const stream = events;
+    stream.addEventListener('open', () => {
       stopPolling();
       setStream('live');
       load();
     });
-    events.addEventListener('coverage', (e) => {
+    stream.addEventListener('coverage', (e) => {
       let version = null;
       try {
         version = JSON.parse(e.data).version;
@@ -855,9 +857,9 @@
       }
       if (version === null || version !== state.drawnVersion) load();
     });
-    events.addEventListener('error', () => {
-      if (events.readyState === EventSource.CLOSED) {
-        events.close();
+    stream.addEventListener('error', () => {
+      if (stream.readyState === EventSource.CLOSED) {
+        stream.close();
         startPolling();
         setTimeout(openStream, STREAM_RETRY_MS);
       } else {
@@ -865,6 +867,17 @@
       }
     });
   }
+
+  // A page left for another one may be kept for going back: its stream would hold one of the
+  // few connections a browser opens to this server, and stall the pages that come after.
+  window.addEventListener('pagehide', () => {
+    if (events) events.close();
+    events = null;
+    stopPolling();
+  });
+  window.addEventListener('pageshow', (e) => {
+    if (e.persisted) openStream();
+  });
 
   const unitSelect = $('unit');
   unitSelect.value = state.unit;
