@@ -223,9 +223,18 @@ class PageTest(unittest.TestCase):
             return [29]
         return [25 if alt < 10000 else 26 if alt < 20000 else 27 if alt < 30000 else 28, 29]
 
+    # What the page drew, read in one script: the page may draw a newer snapshot at any time,
+    # and an element found before it would be gone after.
+    def attributes(self, css, *names):
+        return self.js("""return [...document.querySelectorAll(arguments[0])]
+            .map(e => arguments[1].map(n => e.getAttribute(n)));""", css, list(names))
+
+    def texts(self, css):
+        return self.js("return [...document.querySelectorAll(arguments[0])].map(e => e.innerText)",
+                       css)
+
     def band_paths(self, kind, band):
-        return [e.get_attribute("d") for e in
-                self.driver.find_elements(By.CSS_SELECTOR, f"#map path.{kind}-{band}")]
+        return [d for (d,) in self.attributes(f"#map path.{kind}-{band}", "d")]
 
     def layer_point(self, lat, lon):
         return self.js("return window.rangeconvPage.layerPoint(arguments[0], arguments[1])", lat, lon)
@@ -289,17 +298,16 @@ class LivePage(PageTest):
                  message="the hover box")
         point = self.snapshot_point(28, 90)
         self.assertAlmostEqual(point["nm"], 300, delta=3)
-        text = self.driver.find_element(By.CSS_SELECTOR, '#hover dd[data-band="28"]').text
+        text = self.js("return document.querySelector(arguments[0]).innerText", '#hover dd[data-band="28"]')
         for part in (f"{point['nm']:.1f} NM", f"{point['nm'] * 1.852:.1f} km", "35,000 ft",
                      "3C6DD1", "2026-12-31 10:00:00 UTC", f"{abs(target[0]):.4f}° N"):
             self.assertIn(part, text)
-        shown = [e.get_attribute("data-band") for e in
-                 self.driver.find_elements(By.CSS_SELECTOR, "#hover dd")]
+        shown = [band for (band,) in self.attributes("#hover dd", "data-band")]
         self.assertEqual(shown, ["25", "26", "28", "29"])
 
         # In km the range leads, the NM follow.
         Select(self.driver.find_element(By.ID, "unit")).select_by_value("km")
-        text = self.driver.find_element(By.CSS_SELECTOR, '#hover dd[data-band="28"]').text
+        text = self.js("return document.querySelector(arguments[0]).innerText", '#hover dd[data-band="28"]')
         self.assertIn(f"{point['nm'] * 1.852:.1f} km ({point['nm']:.1f} NM)", text)
         Select(self.driver.find_element(By.ID, "unit")).select_by_value("nm")
 
@@ -315,9 +323,9 @@ class LivePage(PageTest):
         sx, sy = self.station_point()
         for kind in ("band-28", "band-29"):
             with self.subTest(path=kind):
-                paths = self.driver.find_elements(By.CSS_SELECTOR, f"#map path.{kind}")
+                paths = self.attributes(f"#map path.{kind}", "d")
                 self.assertEqual(len(paths), 1)
-                runs = subpaths(paths[0].get_attribute("d"))
+                runs = subpaths(paths[0][0])
                 # 10..30, 120 alone, 200..240, and 350..2 across north: each a fan from the station.
                 self.assertEqual(len(runs), 4)
                 for run in runs:
@@ -368,7 +376,8 @@ class LivePage(PageTest):
                 except AssertionError:
                     farthest, labels = rings_and_farthest()
                     self.assertEqual(labels, expected(farthest))
-                header = self.driver.find_element(By.CSS_SELECTOR, "#stats thead").text
+                # Read in the page: the table is drawn anew with each snapshot.
+                header = self.js("return document.querySelector('#stats thead').textContent")
                 self.assertIn(f"Farthest {label}", header)
         self.driver.refresh()
         self.wait_version(1)
@@ -418,15 +427,15 @@ class LivePage(PageTest):
         self.send([(300, 50, ALTITUDE[27])])
         for band in (27, 29):
             with self.subTest(band=band):
-                ghosts = self.driver.find_elements(By.CSS_SELECTOR, f"#map path.ghost-{band}")
+                ghosts = self.attributes(f"#map path.ghost-{band}", "fill", "stroke-dasharray", "d")
                 self.assertEqual(len(ghosts), 1)
-                self.assertEqual(ghosts[0].get_attribute("fill"), "none")
-                self.assertTrue(ghosts[0].get_attribute("stroke-dasharray"))
-                self.assertEqual(len(subpaths(ghosts[0].get_attribute("d"))), 1)
+                fill, dashes, d = ghosts[0]
+                self.assertEqual(fill, "none")
+                self.assertTrue(dashes)
+                self.assertEqual(len(subpaths(d)), 1)
         self.assertEqual(self.band_paths("ghost", 25), [])
-        header = [e.text for e in self.driver.find_elements(By.CSS_SELECTOR, "#stats thead th")]
-        row = [e.text for e in
-               self.driver.find_elements(By.CSS_SELECTOR, '#stats tr[data-band="27"] > *')]
+        header = self.texts("#stats thead th")
+        row = self.texts('#stats tr[data-band="27"] > *')
         # Now 90..269 and 300; then 0..179: gained 180..269 and 300, lost 0..89.
         self.assertEqual(row[header.index("Gained")], "91")
         self.assertEqual(row[header.index("Lost")], "90")
@@ -584,8 +593,8 @@ class SavedResults(PageTest):
                     int(y - map_box.size["height"] / 2)).perform()
                 wait_for(lambda: f"Bearing {bearing}°" in self.driver.find_element(By.ID, "hover").text,
                          3, message="the hover box")
-                self.assertIn(want, self.driver.find_element(
-                    By.CSS_SELECTOR, '#hover dd[data-band="25"]').text)
+                self.assertIn(want, self.js(
+                    "return document.querySelector(arguments[0]).innerText", '#hover dd[data-band="25"]'))
 
 
 class Antimeridian(PageTest):
