@@ -104,18 +104,6 @@ std::string hexAddress(std::uint32_t icao) {
     return text;
 }
 
-std::string_view stateName(SnapshotState state) {
-    switch (state) {
-    case SnapshotState::Surveying:
-        return "surveying";
-    case SnapshotState::Done:
-        return "done";
-    case SnapshotState::Following:
-        return "following";
-    }
-    return "surveying";
-}
-
 // The median as the statistics take it: of an even count, the mean of the middle two.
 std::optional<double> median(const Ranges& ranges) {
     std::vector<double> values;
@@ -358,7 +346,7 @@ std::string coverageJson(const CoverageSnapshot& s) {
     out.reserve(256 * 1024);
     out += R"({"version":)" + std::to_string(s.version);
     out += R"(,"state":)";
-    string(out, stateName(s.state));
+    string(out, snapshotStateName(s.state));
     out += R"(,"published":)";
     string(out, isoTime(s.publishedMs));
     out += R"(,"station":{"lat":)";

@@ -44,18 +44,6 @@ bool isIpv6Character(char c) {
            c == '.';
 }
 
-std::string_view stateName(SnapshotState state) {
-    switch (state) {
-    case SnapshotState::Surveying:
-        return "surveying";
-    case SnapshotState::Done:
-        return "done";
-    case SnapshotState::Following:
-        return "following";
-    }
-    return "surveying";
-}
-
 // The origin of a tile URL template as a CSP source: "https://{s}.tile.example.org/{z}/{x}/{y}.png"
 // gives "https://*.tile.example.org". Empty when the template is no http(s) URL or its host
 // cannot be said safely (a placeholder other than in the first label, a character a policy
@@ -361,7 +349,7 @@ void CoverageServer::Impl::streamEvents(StreamSink& sink) {
             const std::string version = std::to_string(latest->version);
             const std::string event =
                 "id: " + version + "\nevent: coverage\ndata: {\"version\":" + version +
-                ",\"state\":\"" + std::string(stateName(latest->state)) + "\"}\n\n";
+                ",\"state\":\"" + std::string(snapshotStateName(latest->state)) + "\"}\n\n";
             if (!sink.write(event))
                 return;
             sent = latest->version;

@@ -4,6 +4,18 @@
 
 namespace rangeconv::serve {
 
+std::string_view snapshotStateName(SnapshotState state) {
+    switch (state) {
+    case SnapshotState::Surveying:
+        return "surveying";
+    case SnapshotState::Done:
+        return "done";
+    case SnapshotState::Following:
+        return "following";
+    }
+    return "surveying";
+}
+
 void SnapshotBoard::publish(std::shared_ptr<CoverageSnapshot> snapshot) {
     std::shared_ptr<const CoverageSnapshot> old;
     {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // What the live page shows: the survey's state at one moment, handed from the survey to the
 // server. The survey only ever replaces the latest snapshot; the server only reads it.
@@ -22,6 +23,9 @@ enum class SnapshotState {
     Done,      ///< the survey of logs has ended; the page stays up
     Following, ///< saved results, re-read when their files change
 };
+
+/// "surveying", "done", "following": as the JSON and the event stream name the state.
+std::string_view snapshotStateName(SnapshotState state);
 
 struct CoverageSnapshot {
     explicit CoverageSnapshot(const survey::StationView& station) : result(station) {}
