@@ -14,6 +14,8 @@ install_missing cmake make clang libclang-rt-14-dev zlib1g-dev libzstd-dev liblz
     nlohmann-json3-dev dpkg-dev gzip zstd xz-utils
 CXX_COMPILER=$(command -v clang++-14 || command -v clang++)
 build_geographiclib "$OUT/build" -DCMAKE_CXX_COMPILER="$CXX_COMPILER"
+# The build configures every library, the live page's server among them.
+build_httplib "$OUT/build"
 
 mkdir -p "$OUT"
 echo "Building the fuzzers in $OUT/build"
