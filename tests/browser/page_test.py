@@ -468,7 +468,7 @@ class Overlays(PageTest):
         self.feeder.send(reports(self.station, [(b, 60, ALTITUDE[25]) for b in range(0, 360, 2)]))
         self.open_page()
         self.send([(1, 65, ALTITUDE[25])])
-        wait_for(lambda: tiles.paths, 5, message="a tile asked for")
+        wait_for(lambda: tiles.paths, 15, message="a tile asked for")
         self.assertTrue(all(re.fullmatch(r"/tiles/\d+/\d+/\d+\.png", p) for p in tiles.paths),
                         tiles.paths)
         srcs = [e.get_attribute("src") for e in self.driver.find_elements(By.CSS_SELECTOR, "img.leaflet-tile")]
@@ -477,9 +477,10 @@ class Overlays(PageTest):
         asked = len(tiles.paths)
         for _ in range(2):
             self.driver.find_element(By.CLASS_NAME, "leaflet-control-zoom-in").click()
-        wait_for(lambda: len(tiles.paths) > asked, 5, message="the tiles of the new zoom")
+        # Generous: on a loaded machine of two cores the zoom and its tiles take their time.
+        wait_for(lambda: len(tiles.paths) > asked, 15, message="the tiles of the new zoom")
         wait_for(lambda: self.js("return [...document.querySelectorAll('.leaflet-tile-container')]"
-                                 ".filter(c => c.children.length).length === 1"), 5,
+                                 ".filter(c => c.children.length).length === 1"), 15,
                  message="the tiles of the first zoom dropped")
         self.assertIn("your tile server",
                       self.driver.find_element(By.CLASS_NAME, "leaflet-control-attribution").text)
