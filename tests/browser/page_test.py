@@ -20,6 +20,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 import zlib
 
@@ -473,12 +474,21 @@ class Overlays(PageTest):
                         tiles.paths)
         srcs = [e.get_attribute("src") for e in self.driver.find_elements(By.CSS_SELECTOR, "img.leaflet-tile")]
         self.assertTrue(srcs)
-        # Zoomed twice, the map drops the tiles it had and those still loading: quietly.
-        asked = len(tiles.paths)
+        # Zoomed twice, the map drops the tiles it had and those still loading: quietly. The
+        # first view's tiles may still be coming (the view is fitted to the coverage): the
+        # new zoom is told by a zoom level none of them has.
+        def settled():
+            count = len(tiles.paths)
+            time.sleep(0.5)
+            return len(tiles.paths) == count
+
+        wait_for(settled, 15, message="the first view's tiles")
+        zoom = lambda path: int(path.split("/")[2])
+        first = max(zoom(p) for p in tiles.paths)
         for _ in range(2):
             self.driver.find_element(By.CLASS_NAME, "leaflet-control-zoom-in").click()
-        # Generous: on a loaded machine of two cores the zoom and its tiles take their time.
-        wait_for(lambda: len(tiles.paths) > asked, 15, message="the tiles of the new zoom")
+        wait_for(lambda: any(zoom(p) > first for p in tiles.paths), 15,
+                 message="the tiles of the new zoom")
         wait_for(lambda: self.js("return [...document.querySelectorAll('.leaflet-tile-container')]"
                                  ".filter(c => c.children.length).length === 1"), 15,
                  message="the tiles of the first zoom dropped")
