@@ -890,6 +890,9 @@
   // For the browser tests: what was drawn last, and where a position is on the screen.
   window.rangeconvPage = {
     snapshot: () => state.snapshot,
+    zoom: () => map.getZoom(),
+    // Without the animation: in headless Chromium here an animated zoom never ends.
+    zoomIn: (levels) => map.setZoom(map.getZoom() + levels, {animate: false}),
     layerPoint: (lat, lon) => {
       const p = map.latLngToLayerPoint(toLatLng(lat, lon));
       return [p.x, p.y];

@@ -474,9 +474,9 @@ class Overlays(PageTest):
                         tiles.paths)
         srcs = [e.get_attribute("src") for e in self.driver.find_elements(By.CSS_SELECTOR, "img.leaflet-tile")]
         self.assertTrue(srcs)
-        # Zoomed twice, the map drops the tiles it had and those still loading: quietly. The
-        # first view's tiles may still be coming (the view is fitted to the coverage): the
-        # new zoom is told by a zoom level none of them has.
+        # Zoomed in, the map drops the tiles it had and those still loading: quietly. The first
+        # views' tiles may still be coming (the view is fitted to the coverage as it grows):
+        # the zoom goes to a level none of them had, whose tiles the browser cannot have kept.
         def settled():
             count = len(tiles.paths)
             time.sleep(0.5)
@@ -485,8 +485,8 @@ class Overlays(PageTest):
         wait_for(settled, 15, message="the first view's tiles")
         zoom = lambda path: int(path.split("/")[2])
         first = max(zoom(p) for p in tiles.paths)
-        for _ in range(2):
-            self.driver.find_element(By.CLASS_NAME, "leaflet-control-zoom-in").click()
+        levels = max(2, first + 1 - self.js("return window.rangeconvPage.zoom()"))
+        self.js("window.rangeconvPage.zoomIn(arguments[0])", levels)
         wait_for(lambda: any(zoom(p) > first for p in tiles.paths), 15,
                  message="the tiles of the new zoom")
         wait_for(lambda: self.js("return [...document.querySelectorAll('.leaflet-tile-container')]"
