@@ -240,6 +240,10 @@ class ZstdDecoder final : public Decoder {
 
     Step decode(const unsigned char* in, std::size_t inSize, char* out,
                 std::size_t outSize) override {
+        // libzstd refuses such a frame too, but with a large output buffer it may find the
+        // data corrupt first: the error would depend on the size of the reads.
+        if (header_ && header_->window > kMostWindowBytes)
+            failWindow(name_, LogCompression::Zstd, (header_->window + kMiB - 1) / kMiB);
         ZSTD_inBuffer input{in, inSize, 0};
         ZSTD_outBuffer output{out, outSize, 0};
         const std::size_t result = ZSTD_decompressStream(context_, &output, &input);

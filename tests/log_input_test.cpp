@@ -433,6 +433,12 @@ TEST(LogInput, AWindowBeyondTheLimitIsAnError) {
          "the zstd data needs a window of 256 MiB, more than the 128 MiB allowed"},
         {"zstd, a single segment of 3 GiB", zstdSingleSegmentFrame(day, std::uint64_t{3} << 30),
          "the zstd data needs a window of 3072 MiB, more than the 128 MiB allowed"},
+        // A frame that is corrupt as well: the window is what is said, whatever the reads.
+        {"zstd, a corrupt single segment of 512 MiB",
+         std::string("\x28\xb5\x2f\xfd\x42\x98\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00"
+                     "\x00\x00\x00\x00\x04\xef\x70\x89\x59\x36\x5c",
+                     27),
+         "the zstd data needs a window of 512 MiB, more than the 128 MiB allowed"},
         {"xz, 192 MiB", xzStreamWithDictionaryByte(day, 31),
          "the xz data needs a window of 192 MiB, more than the 128 MiB allowed"},
         {"xz, 1536 MiB", xzStreamWithDictionaryByte(day, 37),
@@ -443,7 +449,8 @@ TEST(LogInput, AWindowBeyondTheLimitIsAnError) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.write("wide.log", c.bytes);
-        EXPECT_EQ(readError(path), path + ": " + c.message);
+        for (const std::size_t chunk : {std::size_t{7}, std::size_t{65536}})
+            EXPECT_EQ(readError(path, chunk), path + ": " + c.message) << chunk << "-byte reads";
     }
 }
 
