@@ -134,6 +134,20 @@ void writeStatsTable(const Outline& outline, const LineSink& out) {
     }
 }
 
+void appendStatsJsonFields(std::string& out, const LayerStats& s) {
+    out += R"("bearings_with_data":)" + std::to_string(s.bearingsWithData);
+    out += R"(,"max_range_nm":)";
+    appendJsonNumber(out, s.maxRangeNm);
+    out += R"(,"max_range_km":)";
+    appendJsonNumber(out, kilometres(s.maxRangeNm));
+    out += R"(,"max_range_bearing":)";
+    appendJsonNumber(out, s.maxRangeBearing);
+    out += R"(,"median_range_nm":)";
+    appendJsonNumber(out, s.medianRangeNm);
+    out += R"(,"area_km2":)";
+    appendShortest(out, s.areaKm2);
+}
+
 void writeStatsJson(const Outline& outline, const LineSink& out) {
     std::vector<std::string> lines;
     std::string head = R"({"station":{"lat":)";
@@ -148,17 +162,8 @@ void writeStatsJson(const Outline& outline, const LineSink& out) {
         line += s.classic ? std::to_string(*s.classic) : "null";
         line += R"(,"name":)";
         appendJsonString(line, s.name);
-        line += R"(,"bearings_with_data":)" + std::to_string(s.bearingsWithData);
-        line += R"(,"max_range_nm":)";
-        appendJsonNumber(line, s.maxRangeNm);
-        line += R"(,"max_range_km":)";
-        appendJsonNumber(line, kilometres(s.maxRangeNm));
-        line += R"(,"max_range_bearing":)";
-        appendJsonNumber(line, s.maxRangeBearing);
-        line += R"(,"median_range_nm":)";
-        appendJsonNumber(line, s.medianRangeNm);
-        line += R"(,"area_km2":)";
-        appendShortest(line, s.areaKm2);
+        line += ',';
+        appendStatsJsonFields(line, s);
         line += i + 1 < outline.layers.size() ? "}," : "}";
         lines.push_back(line);
     }

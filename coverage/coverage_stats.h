@@ -37,6 +37,12 @@ std::size_t bearingsWithData(const Layer& layer);
 /// km², "-" where a layer has no value. Throws like layerStats, before the first line.
 void writeStatsTable(const Outline& outline, const LineSink& out);
 
+/// A layer's figures as the JSON statistics give them, without braces:
+/// "bearings_with_data":360,"max_range_nm":..,"max_range_km":..,"max_range_bearing":..,
+/// "median_range_nm":..,"area_km2":..; numbers as the shortest text that reads back the same,
+/// null where the layer has no value.
+void appendStatsJsonFields(std::string& out, const LayerStats& stats);
+
 /// {"station":{"lat":..,"lon":..},"layers":[{"layer":29,"name":"..","bearings_with_data":360,
 /// "max_range_nm":..,"max_range_km":..,"max_range_bearing":..,"median_range_nm":..,
 /// "area_km2":..},...]}, one layer a line; numbers as the shortest text that reads back the

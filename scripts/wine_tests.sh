@@ -35,22 +35,21 @@ mkdir -p "$WINEPREFIX"
 "$wineserver" -p
 "$wine" wineboot --init >/dev/null 2>&1
 
-# Unix names and arguments reach Wine in UTF-8 whatever the caller's locale.
-runner="$work/rangeconv"
-cat >"$runner" <<RUNNER
+# A program under Wine as the tests start one: Unix names and arguments reach Wine in UTF-8
+# whatever the caller's locale. Usage: wine_runner RUNNER EXE
+wine_runner() {
+    cat >"$1" <<RUNNER
 #!/bin/sh
 export LC_ALL=C.UTF-8
-exec "$wine" "$exe" "\$@"
+exec "$wine" "$2" "\$@"
 RUNNER
-chmod +x "$runner"
+    chmod +x "$1"
+}
+runner="$work/rangeconv"
+wine_runner "$runner" "$exe"
 # The live page's server alone, for its test (serve_probe_test).
 probe_runner="$work/serve-probe"
-cat >"$probe_runner" <<RUNNER
-#!/bin/sh
-export LC_ALL=C.UTF-8
-exec "$wine" "$ROOT/build-windows/tools/serve-probe.exe" "\$@"
-RUNNER
-chmod +x "$probe_runner"
+wine_runner "$probe_runner" "$ROOT/build-windows/tools/serve-probe.exe"
 
 cd "$ROOT/build"
 RANGECONV_WINDOWS_CONVERTER="$runner" RANGECONV_WINDOWS_SERVE_PROBE="$probe_runner" ctest -L cli --output-on-failure --parallel "$(nproc)"

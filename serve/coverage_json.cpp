@@ -255,19 +255,8 @@ void bearingEntry(std::string& out, const std::optional<FarthestPosition>& p) {
 }
 
 void statsObject(std::string& out, const coverage::LayerStats& s) {
-    out += R"({"bearings_with_data":)" + std::to_string(s.bearingsWithData);
-    out += R"(,"max_range_nm":)";
-    number(out, s.maxRangeNm);
-    out += R"(,"max_range_km":)";
-    number(out, s.maxRangeNm ? std::optional<double>(*s.maxRangeNm *
-                                                     coverage::kMetresPerNauticalMile / 1000.0)
-                             : std::nullopt);
-    out += R"(,"max_range_bearing":)";
-    number(out, s.maxRangeBearing);
-    out += R"(,"median_range_nm":)";
-    number(out, s.medianRangeNm);
-    out += R"(,"area_km2":)";
-    number(out, s.areaKm2);
+    out += '{';
+    coverage::appendStatsJsonFields(out, s);
     out += '}';
 }
 
