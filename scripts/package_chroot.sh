@@ -24,6 +24,8 @@ in_chroot() {
 make_chroot() {
     [ -f "$chroot_dir/.made" ] && return 0
     install_missing debootstrap
+    # Never into a mounted /proc.
+    ! mountpoint -q "$chroot_dir/proc" || umount "$chroot_dir/proc"
     rm -rf "$chroot_dir"
     echo "Making a Debian 12 chroot in $chroot_dir (log: $work/chroot.log)"
     debootstrap --variant=buildd bookworm "$chroot_dir" "$chroot_mirror" >"$work/chroot.log" 2>&1 || {
