@@ -60,8 +60,9 @@ for component in geographiclib httplib; do
     tarball="$orig-$component.tar.xz"
     [ -f "$tarball" ] && continue
     echo "Making $(basename "$tarball")"
-    tar -C "$work" --transform "s|^$component-src|$component|" --sort=name --owner=0 --group=0 \
-        --numeric-owner --mtime="$stamp" -cJf "$tarball.part" "$component-src"
+    # Without quilt's .pc/: apt-get source gave the tree with Debian's patches applied.
+    tar -C "$work" --exclude="$component-src/.pc" --transform "s|^$component-src|$component|" \
+        --sort=name --owner=0 --group=0 --numeric-owner --mtime="$stamp" -cJf "$tarball.part" "$component-src"
     mv "$tarball.part" "$tarball"
 done
 
