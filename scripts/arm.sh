@@ -131,7 +131,7 @@ build_target() {
     if [ "$(printf '%s\n' "$glibc" "${glibc_promised[$target]}" | sort -V | tail -n 1)" != \
         "${glibc_promised[$target]}" ]; then
         echo "rangeconv for $target needs glibc $glibc, newer than the ${glibc_promised[$target]}" \
-            "that README.txt and README.md promise" >&2
+            "that README.txt and docs/raspberry-pi.md promise" >&2
         exit 1
     fi
 

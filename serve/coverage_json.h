@@ -6,7 +6,7 @@
 
 namespace rangeconv::serve {
 
-/// The snapshot as the page reads it from /api/coverage.json (described in the README):
+/// The snapshot as the page reads it from /api/coverage.json (docs/live-page-api.md):
 /// station, survey, per classic layer its 360 bearings and statistics, compare, theoretical.
 /// Call with snapshot.lock held.
 std::string coverageJson(const CoverageSnapshot& snapshot);

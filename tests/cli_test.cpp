@@ -775,17 +775,69 @@ TEST_F(CliTest, VersionIsTheProjectsOnOneLine) {
     }
 }
 
-// The README's usage block is what --help prints, so the two cannot drift apart.
-TEST_F(CliTest, ReadmeShowsTheHelpText) {
-    const std::string readme = readFile(RANGECONV_README);
-    const std::size_t section = readme.find("\n## The converter\n");
-    ASSERT_NE(section, std::string::npos);
-    const std::size_t open = readme.find("```\n", section);
-    ASSERT_NE(open, std::string::npos);
-    const std::size_t close = readme.find("\n```\n", open);
-    ASSERT_NE(close, std::string::npos);
+// The text of the first fenced block after HEADING (a line of its own), or nullopt.
+std::optional<std::string> fencedBlockAfter(const std::string& page, const std::string& heading) {
+    const std::size_t section = page.find("\n" + heading + "\n");
+    if (section == std::string::npos)
+        return std::nullopt;
+    const std::size_t open = page.find("\n```\n", section);
+    if (open == std::string::npos)
+        return std::nullopt;
+    const std::size_t close = page.find("\n```\n", open + 4);
+    if (close == std::string::npos)
+        return std::nullopt;
+    return page.substr(open + 5, close + 1 - (open + 5));
+}
+
+std::string manPage(const std::string& name) {
+    return readFile(std::string(RANGECONV_MAN_DIR) + "/" + name + ".1.md");
+}
+
+// The man page's usage block is what --help prints, so the two cannot drift apart.
+TEST_F(CliTest, ManPageShowsTheHelpText) {
+    const std::optional<std::string> usage = fencedBlockAfter(manPage("rangeconv"), "# USAGE");
+    ASSERT_TRUE(usage.has_value());
     const Result r = run({"--help"});
-    EXPECT_EQ(readme.substr(open + 4, close + 1 - (open + 4)), r.out);
+    EXPECT_EQ(*usage, r.out);
+}
+
+// Each command's page shows its own lines of --help's usage as its synopsis, and every
+// command --help names has a page.
+TEST_F(CliTest, CommandPagesShowTheirUsageLines) {
+    const Result r = run({"--help"});
+    ASSERT_EQ(r.exitCode, 0);
+    const std::string usage = r.out.substr(0, r.out.find("\n\n") + 1);
+    ASSERT_EQ(usage.rfind("usage: rangeconv ", 0), 0u);
+    // The usage lines after their seven-character margin ("usage: " or blanks), by command,
+    // in order; a line that starts with a blank continues the command before it.
+    std::vector<std::pair<std::string, std::string>> synopses;
+    std::istringstream lines(usage);
+    std::string line;
+    while (std::getline(lines, line)) {
+        ASSERT_GT(line.size(), 7u) << line;
+        const std::string text = line.substr(7);
+        if (text.rfind("rangeconv ", 0) == 0) {
+            const std::size_t end = text.find(' ', 10);
+            const std::string command = text.substr(10, end - 10);
+            if (synopses.empty() || synopses.back().first != command)
+                synopses.emplace_back(command, "");
+        } else {
+            ASSERT_FALSE(synopses.empty()) << line;
+            ASSERT_EQ(text.front(), ' ') << line;
+        }
+        synopses.back().second += text + "\n";
+    }
+    std::set<std::string> commands;
+    for (const auto& [command, synopsis] : synopses) {
+        SCOPED_TRACE(command);
+        EXPECT_TRUE(commands.insert(command).second) << "usage lines of one command apart";
+        const std::optional<std::string> shown =
+            fencedBlockAfter(manPage("rangeconv-" + command), "# SYNOPSIS");
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_EQ(*shown, synopsis);
+    }
+    EXPECT_EQ(commands, (std::set<std::string>{"kml", "out", "layers", "geojson", "svg", "stats",
+                                               "survey", "serve"}));
 }
 
 // Texts that must reach the documents in the right form and encoding.
