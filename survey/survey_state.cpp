@@ -489,7 +489,10 @@ std::optional<std::string> readStateFile(const std::string& path) {
         if (error == ENOENT && !stamp.exists) {
             // Nothing there yet, but the folder must be, to take the first write.
             const std::size_t start = portable::nameStart(path);
-            const std::string folder = start == 0 ? "." : path.substr(0, start);
+            // Without its last separator, but for a root ("/", "C:\\").
+            const bool root = start == 1 || (start >= 2 && path[start - 2] == ':');
+            const std::string folder =
+                start == 0 ? "." : path.substr(0, root ? start : start - 1);
             if (portable::fileStamp(folder).exists)
                 return std::nullopt;
             throw StateFileError(path + ": cannot write the survey state there: its folder " +
