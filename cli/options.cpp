@@ -400,8 +400,7 @@ void checkServe(const Options& options) {
     if (std::find(options.inputs.begin(), options.inputs.end(), kStandardInputPath) !=
         options.inputs.end())
         fail("serve reads its inputs again when they change: standard input cannot be one");
-    if (options.comparePath == kStandardInputPath &&
-        options.theoreticalPath == kStandardInputPath)
+    if (options.comparePath == kStandardInputPath && options.theoreticalPath == kStandardInputPath)
         fail("standard input can be read only once");
 }
 

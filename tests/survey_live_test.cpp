@@ -224,11 +224,11 @@ TEST_F(SurveyLiveTest, AHostThatDoesNotResolveIsRetriedUntilStopped) {
     const int stop = testing_support::testingWindowsBuild() ? SIGINT : SIGTERM;
     const fs::path state = work_ / "s.state";
     // The system's resolver refuses the name itself, without asking a name server.
-    Converter converter(testing_support::startProgram(
-        binary_,
-        {"survey", "--connect", "no..such..host", "--duration", "60s", "--lat", kLat, "--lon",
-         kLon, "--state", state.string(), "--quiet"},
-        settings()));
+    Converter converter(testing_support::startProgram(binary_,
+                                                      {"survey", "--connect", "no..such..host",
+                                                       "--duration", "60s", "--lat", kLat, "--lon",
+                                                       kLon, "--state", state.string(), "--quiet"},
+                                                      settings()));
     ASSERT_GT(converter.pid(), 0);
     ASSERT_TRUE(pollUntil(
         [&] { return occurrences(err(), "; retrying in 2 s\n") >= 1 || converter.ended(); },

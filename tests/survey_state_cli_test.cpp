@@ -140,17 +140,15 @@ TEST_F(SurveyStateCliTest, ARestartedRunGoesOnWhereTheStateLeftIt) {
             binary_, {"survey", "small.log", "--lat", kLat, "--lon", kLon, "-o", "log.out"},
             settings());
         ASSERT_EQ(whole.exitCode, 0) << whole.err;
-        const std::string expected =
-            replaced(readBytes((work_ / "log.out").string()), "{ Log small.log }",
-                     "{ Live " + name + " }");
+        const std::string expected = replaced(readBytes((work_ / "log.out").string()),
+                                              "{ Log small.log }", "{ Live " + name + " }");
         const std::string expectedSummary = replaced(whole.err, "small.log:", name + ":");
         fs::remove(work_ / "small.log");
         fs::remove(work_ / "log.out");
 
-        const std::vector<std::string> args = {"survey",   "--connect", name,    "--lat",
-                                               kLat,       "--lon",     kLon,    "--state",
-                                               "s.state",  "--state-every", "1s", "-o",
-                                               "live.out", "--duration", "60s"};
+        const std::vector<std::string> args = {
+            "survey",  "--connect",     name, "--lat", kLat,       "--lon",      kLon, "--state",
+            "s.state", "--state-every", "1s", "-o",    "live.out", "--duration", "60s"};
         {
             Converter run(testing_support::startProgram(binary_, args, settings()));
             ASSERT_GT(run.pid(), 0);
@@ -171,9 +169,9 @@ TEST_F(SurveyStateCliTest, ARestartedRunGoesOnWhereTheStateLeftIt) {
         {
             Converter run(testing_support::startProgram(binary_, args, settings()));
             ASSERT_GT(run.pid(), 0);
-            ASSERT_TRUE(pollUntil(
-                [&] { return says("state written to s.state: 36 lines") || run.ended(); },
-                std::chrono::seconds(30)))
+            ASSERT_TRUE(
+                pollUntil([&] { return says("state written to s.state: 36 lines") || run.ended(); },
+                          std::chrono::seconds(30)))
                 << err();
             ASSERT_FALSE(run.ended()) << err();
             stop(run);
@@ -205,8 +203,8 @@ TEST_F(SurveyStateCliTest, AStateThatCannotBeUsedStopsTheRunAndStaysAsItIs) {
     const std::string name = "127.0.0.1:" + std::to_string(refusing.port());
     std::string good;
     {
-        const ScriptedServer server({Session{{readBytes((kSurveyData / "small.log").string())},
-                                             Session::End::Hold}});
+        const ScriptedServer server(
+            {Session{{readBytes((kSurveyData / "small.log").string())}, Session::End::Hold}});
         const testing_support::ProgramRun r = testing_support::runProgram(
             binary_,
             {"survey", "--connect", "127.0.0.1:" + std::to_string(server.port()), "--lat", kLat,
@@ -239,22 +237,31 @@ TEST_F(SurveyStateCliTest, AStateThatCannotBeUsedStopsTheRunAndStaysAsItIs) {
          "not a survey state of rangeconv"},
         {"a newer version", newer, station,
          "the survey state is of a newer format (version 7; this rangeconv reads version 1)"},
-        {"another station", good, {"--lat", "51.5", "--lon", kLon},
+        {"another station",
+         good,
+         {"--lat", "51.5", "--lon", kLon},
          "the survey of another station (51.47, -0.4543; this one is 51.5, -0.4543)"},
-        {"another --max-range", good, {"--lat", kLat, "--lon", kLon, "--max-range", "200"},
+        {"another --max-range",
+         good,
+         {"--lat", kLat, "--lon", kLon, "--max-range", "200"},
          "surveyed with --max-range 500 (this run: 200)"},
-        {"--no-confirm", good, {"--lat", kLat, "--lon", kLon, "--no-confirm"},
+        {"--no-confirm",
+         good,
+         {"--lat", kLat, "--lon", kLon, "--no-confirm"},
          "surveyed with each report confirmed (this run: --no-confirm)"},
-        {"--mlat", good, {"--lat", kLat, "--lon", kLon, "--mlat"},
+        {"--mlat",
+         good,
+         {"--lat", kLat, "--lon", kLon, "--mlat"},
          "surveyed without --mlat (this run: with)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing_support::writeBytes(work_ / "s.state", c.bytes);
-        std::vector<std::string> args = {"survey", "--connect", name, "--state", "s.state",
-                                         "--duration", "30s", "-o", "out.txt"};
+        std::vector<std::string> args = {"survey",     "--connect", name, "--state", "s.state",
+                                         "--duration", "30s",       "-o", "out.txt"};
         args.insert(args.end(), c.options.begin(), c.options.end());
-        const testing_support::ProgramRun r = testing_support::runProgram(binary_, args, settings());
+        const testing_support::ProgramRun r =
+            testing_support::runProgram(binary_, args, settings());
         EXPECT_EQ(r.exitCode, 3) << r.err;
         EXPECT_TRUE(r.err.starts_with("rangeconv: s.state: " + c.says)) << r.err;
         EXPECT_TRUE(r.err.ends_with("\n") && r.err.find('\n') == r.err.size() - 1) << r.err;
@@ -293,9 +300,9 @@ TEST_F(SurveyStateCliTest, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
     expected.insert({".s.state.folder", "s.state", "out.txt"});
     EXPECT_EQ(namesIn(work_), expected);
     for (const std::string& name : leftovers)
-        EXPECT_NE(r.err.find("rangeconv: removed " + name +
-                             ", left half written by an earlier run\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            r.err.find("rangeconv: removed " + name + ", left half written by an earlier run\n"),
+            std::string::npos)
             << r.err;
     for (const std::string& name : others)
         EXPECT_EQ(readBytes((work_ / name).string()), "keep");
@@ -312,18 +319,23 @@ TEST_F(SurveyStateCliTest, AMalformedStationOrAMisplacedStateIsAUsageError) {
         std::string says;
     };
     const Case cases[] = {
-        {"an empty --lat", {"--connect", name, "--lat", "", "--lon", kLon},
+        {"an empty --lat",
+         {"--connect", name, "--lat", "", "--lon", kLon},
          "rangeconv: --lat: '' is not a valid floating point value\n"},
-        {"a --lon that is not a number", {"--connect", name, "--lat", kLat, "--lon", "west"},
+        {"a --lon that is not a number",
+         {"--connect", name, "--lat", kLat, "--lon", "west"},
          "rangeconv: --lon: 'west' is not a valid floating point value\n"},
-        {"an empty --lat for a log", {"x.log", "--lat", "", "--lon", kLon},
+        {"an empty --lat for a log",
+         {"x.log", "--lat", "", "--lon", kLon},
          "rangeconv: --lat: '' is not a valid floating point value\n"},
-        {"--state with logs", {"x.log", "--lat", kLat, "--lon", kLon, "--state", "s.state"},
+        {"--state with logs",
+         {"x.log", "--lat", kLat, "--lon", kLon, "--state", "s.state"},
          "rangeconv: --state is for a live survey: give --connect\n"},
         {"--state-every alone",
          {"--connect", name, "--lat", kLat, "--lon", kLon, "--state-every", "1m"},
          "rangeconv: --state-every needs --state FILE\n"},
-        {"an empty --state", {"--connect", name, "--lat", kLat, "--lon", kLon, "--state", ""},
+        {"an empty --state",
+         {"--connect", name, "--lat", kLat, "--lon", kLon, "--state", ""},
          "rangeconv: --state: the file name is empty\n"},
         {"a bad --state-every",
          {"--connect", name, "--lat", kLat, "--lon", kLon, "--state", "s", "--state-every", "0m"},
@@ -333,7 +345,8 @@ TEST_F(SurveyStateCliTest, AMalformedStationOrAMisplacedStateIsAUsageError) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> args = {"survey"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const testing_support::ProgramRun r = testing_support::runProgram(binary_, args, settings());
+        const testing_support::ProgramRun r =
+            testing_support::runProgram(binary_, args, settings());
         EXPECT_EQ(r.exitCode, 2) << r.err;
         EXPECT_TRUE(r.err.starts_with(c.says)) << r.err;
         EXPECT_TRUE(namesIn(work_).empty());

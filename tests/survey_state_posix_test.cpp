@@ -199,20 +199,39 @@ TEST_F(SurveyStatePosixTest, TheStateIsSyncedRenamedAndItsFolderSynced) {
         {Session{{readBytes((kSurveyData / "small.log").string())}, Session::End::Close}});
     const std::string name = "127.0.0.1:" + std::to_string(server.port());
     const fs::path trace = scratch_->path() / "trace";
-    const testing_support::ProgramRun r = testing_support::runProgram(
-        strace,
-        {"-f", "-o", trace.string(), "-e",
-         "trace=openat,write,fsync,fdatasync,rename,renameat,renameat2", binary_.string(),
-         "survey", "--connect", name, "--lat", kLat, "--lon", kLon, "--state", "s.state",
-         "--state-every", "1s", "-o", "out.txt", "--duration", "3s", "--quiet"},
-        settings());
+    const testing_support::ProgramRun r =
+        testing_support::runProgram(strace,
+                                    {"-f",
+                                     "-o",
+                                     trace.string(),
+                                     "-e",
+                                     "trace=openat,write,fsync,fdatasync,rename,renameat,renameat2",
+                                     binary_.string(),
+                                     "survey",
+                                     "--connect",
+                                     name,
+                                     "--lat",
+                                     kLat,
+                                     "--lon",
+                                     kLon,
+                                     "--state",
+                                     "s.state",
+                                     "--state-every",
+                                     "1s",
+                                     "-o",
+                                     "out.txt",
+                                     "--duration",
+                                     "3s",
+                                     "--quiet"},
+                                    settings());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string calls = readBytes(trace.string());
     for (const std::string file : {"s.state", "out.txt"}) {
         SCOPED_TRACE(file);
         // rename(".s.state.Ab12Cd", "s.state") = 0, or renameat's or renameat2's form of it.
         std::smatch m;
-        const std::regex renamed("rename[a-z0-9]*\\([^\"]*\"(\\." + std::regex_replace(file, std::regex("\\."), "\\.") +
+        const std::regex renamed("rename[a-z0-9]*\\([^\"]*\"(\\." +
+                                 std::regex_replace(file, std::regex("\\."), "\\.") +
                                  "\\.[A-Za-z0-9]{6})\", [^\"]*\"" + file + "\"");
         ASSERT_TRUE(std::regex_search(calls, m, renamed)) << calls;
         const std::string temp = m[1].str();
@@ -220,7 +239,8 @@ TEST_F(SurveyStatePosixTest, TheStateIsSyncedRenamedAndItsFolderSynced) {
         const std::string after = m.suffix();
         // Made, written and synced before the rename.
         const std::string before = calls.substr(0, renameAt);
-        const std::regex created("openat\\([^\"]*\"" + std::regex_replace(temp, std::regex("\\."), "\\.") +
+        const std::regex created("openat\\([^\"]*\"" +
+                                 std::regex_replace(temp, std::regex("\\."), "\\.") +
                                  "\", [^)]*O_CREAT[^)]*\\) = ([0-9]+)");
         ASSERT_TRUE(std::regex_search(before, m, created)) << before;
         const std::string fd = m[1].str();
