@@ -238,9 +238,19 @@ class LiveRun {
     // What is due while the stream runs: the result so far, the progress line.
     void idle() {
         const auto now = Clock::now();
-        if (now >= nextRelease_) {
+        // By the reports' clock too: a feed that catches up on a backlog brings days of
+        // reports in minutes, and a state just taken up may hold idle windows.
+        const std::optional<std::int64_t> latest = survey_.latestReportMs();
+        const bool reportsMoved =
+            latest && (!releasedAtMs_ ||
+                       (*latest > *releasedAtMs_ &&
+                        static_cast<std::uint64_t>(*latest) -
+                                static_cast<std::uint64_t>(*releasedAtMs_) >=
+                            static_cast<std::uint64_t>(kReleaseEvery.count())));
+        if (now >= nextRelease_ || reportsMoved) {
             survey_.releaseIdleWindows();
             nextRelease_ = now + kReleaseEvery;
+            releasedAtMs_ = latest;
         }
         if (portable::WriteRequests::take() && !stopping()) {
             if (hooks_.publish && hooks_.publishOnRequest &&
@@ -304,6 +314,7 @@ class LiveRun {
     std::optional<Clock::time_point> nextPublish_;
     std::optional<Clock::time_point> nextSave_;
     Clock::time_point nextRelease_;
+    std::optional<std::int64_t> releasedAtMs_; ///< the latest report's time at the last release
     Clock::time_point nextProgress_ = Clock::time_point::min();
     Clock::time_point nextWatch_ = Clock::time_point::min();
     bool connected_ = false;

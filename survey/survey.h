@@ -122,6 +122,8 @@ class SurveyAccumulator {
     /// reports' own times (Confirmation::releaseIdle): a survey that runs for months calls it
     /// now and then. The verdicts stay those of reports that come in time order.
     void releaseIdleWindows();
+    /// The latest time of a report added, by the reports' own clock.
+    std::optional<std::int64_t> latestReportMs() const { return latestMs_; }
     /// The confirmation windows held now.
     std::size_t windowsHeld() const { return confirmation_.windowsHeld(); }
 
