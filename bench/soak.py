@@ -534,10 +534,12 @@ class Soak:
 
     def memory(self):
         days = collections.OrderedDict()
+        last_day = max(0, math.ceil(self.args.days) - 1)
         for sim_ms, rss, size in self.sampler.samples:
             if rss is None and size is None:
                 continue
-            day = int((sim_ms - self.start_ms) // DAY_MS)
+            # The last piece may end a few seconds past the end: its day is the last one.
+            day = min(last_day, int((sim_ms - self.start_ms) // DAY_MS))
             peak, last_size = days.get(day, (0, None))
             days[day] = (max(peak, rss or 0), size if size is not None else last_size)
         print("simulated day  max VmRSS MiB  state file KiB (last sample)")
@@ -547,14 +549,22 @@ class Soak:
         hwm = [r.hwm_kb for r in self.runs if r.hwm_kb]
         if hwm:
             print(f"VmHWM per run MiB: {' '.join(f'{h / 1024:.1f}' for h in hwm)}")
-        peaks = [peak for day, (peak, _) in days.items() if day >= 1 and peak]
-        if len(peaks) < 2:
+        later = [(day, peak) for day, (peak, _) in days.items() if day >= 1 and peak]
+        if len(later) < 2:
             print("memory: not judged (fewer than two simulated days after the first sampled)")
             return
-        limit = peaks[0] + self.args.rss_slack * 1024
-        worst = max(peaks[1:])
-        self.check(worst <= limit, f"memory flat: the peak of days 3 on ({worst / 1024:.1f} "
-                   f"MiB) within {self.args.rss_slack} MiB of day 2's ({peaks[0] / 1024:.1f} MiB)")
+        n = len(later)
+        mean_day = sum(d for d, _ in later) / n
+        mean_peak = sum(p for _, p in later) / n
+        slope = (sum((d - mean_day) * (p - mean_peak) for d, p in later) /
+                 sum((d - mean_day) ** 2 for d, _ in later))
+        print(f"memory: the daily peaks from day 2 on grow by {slope / 1024:+.2f} MiB a "
+              "simulated day (least squares)")
+        first = later[0][1]
+        worst = max(p for _, p in later[1:])
+        self.check(worst <= first + self.args.rss_slack * 1024,
+                   f"memory flat: the peak of days 3 on ({worst / 1024:.1f} MiB) within "
+                   f"{self.args.rss_slack:g} MiB of day 2's ({first / 1024:.1f} MiB)")
 
     def report(self):
         args = self.args
@@ -590,7 +600,8 @@ def main():
     parser.add_argument("--state-every", default="2s")
     parser.add_argument("--carry", choices=("state", "merge"),
                         help="default: state when the survey has --state")
-    parser.add_argument("--sample-every", type=float, default=1, help="seconds")
+    # A simulated day passes in a few seconds: a sample a second would miss most peaks.
+    parser.add_argument("--sample-every", type=float, default=0.1, help="seconds")
     parser.add_argument("--rss-slack", type=float, default=4, help="MiB")
     parser.add_argument("--work", help="a folder for the state and documents (default: temporary)")
     parser.add_argument("--verbose", action="store_true", help="each run's journal")
