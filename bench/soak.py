@@ -417,6 +417,7 @@ class Soak:
         producer = Producer(args, start_ms)
         events = collections.deque(self.schedule(start_ms, producer.end_ms))
         producer.start()
+        self.sampler.sim_ms = start_ms
         self.sampler.start()
         started = time.monotonic()
         run = self.start_run(0)
@@ -594,6 +595,8 @@ def main():
     parser.add_argument("--piece-hours", type=float, default=1)
     parser.add_argument("--restart-every", type=float, default=12,
                         help="simulated hours between restarts; 0 for none")
+    parser.add_argument("--restarts", type=int,
+                        help="this many restarts, evenly spread (in place of --restart-every)")
     parser.add_argument("--kill-every", type=int, default=4,
                         help="every Nth restart by SIGKILL; 0 for none")
     parser.add_argument("--hups", type=int, default=3)
@@ -610,6 +613,8 @@ def main():
     for arg in rest:  # bench/run.sh passes every benchmark its arguments
         if not arg.startswith("--benchmark_"):
             parser.error(f"unknown argument {arg}")
+    if args.restarts is not None:
+        args.restart_every = args.days * 24 / (args.restarts + 1) if args.restarts else 0
     if args.carry is None:
         args.carry = "state" if survey_options(args.rangeconv) else "merge"
     soak = Soak(args)
