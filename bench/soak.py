@@ -8,21 +8,22 @@ starting where the one before ended: the times advance --days. Nothing is stored
 pieces are generated again for the comparison, the same settings giving the same bytes.
 
 A feeder on 127.0.0.1 (a free port) sends them to `rangeconv survey --connect` as fast as it
-reads. Every --restart-every simulated hours the survey is stopped and started again: by
-SIGTERM, or every --kill-every-th time by SIGKILL; --hups times in between it gets a SIGHUP
-(with --state only). What a run counted is what reached its last state write: the next
+reads. Every --restart-every simulated hours (or --restarts times in all) the survey is
+stopped and started again: by SIGTERM, or every --kill-every-th time by SIGKILL; --hups
+times in between it gets a SIGHUP (with --state only), which must write -o and not stop it. What a run counted is what reached its last state write: the next
 run's first journal line says how many lines the state holds (the last run's: the Lines
 note of the final document). The log of the comparison is exactly those lines of each run,
 in order; the final document (-o, --as out) must equal its offline survey byte for byte,
-but for the one note that names the input (`Live 127.0.0.1:PORT` against `Log -`).
+but for the one note that names the input (`Live 127.0.0.1:PORT` against
+`Log standard input`).
 
 Without --state (a survey that has none, or --carry merge) each run carries the last run's
 -o over by --merge instead, written every --state-every by --every: what that loses shows
 as a difference.
 
 The survey's VmRSS and the state file's size are sampled every --sample-every seconds, and
-VmHWM at the end of each run; memory is flat when no simulated day after the first has a
-higher peak than the second day's by more than --rss-slack.
+VmHWM at the end of each run; memory is flat when no simulated day after the second peaks
+higher than the second day by more than --rss-slack MiB (the first fills the tables).
 
 Usage: soak.py RANGECONV SBS_LOG_GEN [--days N] [--aircraft N] [--restart-every HOURS] ...
 Prints the figures and PASS/FAIL lines; exit status 1 when anything failed.
