@@ -420,8 +420,9 @@ std::string encodeSurveyState(const SavedSurvey& saved) {
         line(f);
     }
     body += "end\n";
+    const std::uint32_t crc = crc32Of(body);
     body += kChecksumKey;
-    body += hex32(crc32Of(body));
+    body += hex32(crc);
     body += '\n';
     return body;
 }
