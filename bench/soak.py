@@ -52,8 +52,9 @@ FIXED_TIME = "2027-01-01T00:00:00"
 HOUR_MS = 3_600_000
 DAY_MS = 24 * HOUR_MS
 
-STATE_READ = re.compile(r"state read from .*?: ([\d,]+) points?, ([\d,]+) lines?")
-NO_STATE = re.compile(r"no state at ")
+# The journal's first line: what the state held, or that there was none.
+START_LINE = re.compile(r"state read from .*?: ([\d,]+) points?, ([\d,]+) lines?|no state at ")
+STATE_WRITTEN = re.compile(r"state written to ")
 CLOSED = re.compile(r"lost: the server closed it")
 LINES_NOTE = re.compile(rb"^\{ Lines (\d+)", re.M)
 SBS_DATE = re.compile(rb"^(\d{4})/(\d\d)/(\d\d)$")
@@ -325,15 +326,16 @@ class Soak:
             fail(f"run {index} did not connect within 60 s:\n" + "\n".join(run.lines()))
         self.sampler.pid = run.process.pid
         if self.state_path:
-            found = run.wait_for(STATE_READ, 30)
+            found = run.wait_for(START_LINE, 30)
+            if not found:
+                fail(f"run {index} said no first line:\n" + "\n".join(run.lines()))
             if index == 0:
-                if found or not run.wait_for(NO_STATE, 1):
+                if found[1] is not None:
                     fail("the first run did not start empty:\n" + "\n".join(run.lines()))
                 run.state_lines = 0
             else:
-                if not found:
-                    fail(f"run {index} said no 'state read from' line:\n" +
-                         "\n".join(run.lines()))
+                if found[1] is None:
+                    fail(f"run {index} found no state:\n" + "\n".join(run.lines()))
                 run.state_lines = int(found[2].replace(",", ""))
                 previous = self.runs[index - 1]
                 previous.counted = run.state_lines - previous.state_lines
@@ -376,22 +378,24 @@ class Soak:
 
     def hup(self, run):
         before = os.stat(self.output).st_mtime_ns if os.path.exists(self.output) else None
+        self.hup_checks.append((run, before, len(run.lines())))
         run.process.send_signal(signal.SIGHUP)
-        self.hup_checks.append((run, before))
 
     def settle_hups(self):
-        """Each SIGHUP wrote -o within 10 s, and the survey went on."""
-        for run, before in self.hup_checks:
+        """Each SIGHUP wrote -o and the state within 10 s, and the survey went on."""
+        for run, before, said in self.hup_checks:
             deadline = time.monotonic() + 10
-            written = False
-            while time.monotonic() < deadline:
-                if os.path.exists(self.output) and os.stat(self.output).st_mtime_ns != before:
-                    written = True
-                    break
+            written = state = False
+            while time.monotonic() < deadline and not (written and state):
+                written = (os.path.exists(self.output) and
+                           os.stat(self.output).st_mtime_ns != before)
+                state = any(STATE_WRITTEN.search(line) for line in run.lines()[said:])
                 time.sleep(0.02)
-            alive = run.process.poll() is None or run.ended_by is not None
-            self.check(written and alive, f"SIGHUP to run {run.index}: -o written "
-                       f"{'and' if written else 'NOT'}, survey {'went on' if alive else 'ENDED'}")
+            alive = run.process.poll() is None
+            self.check(written and state and alive,
+                       f"SIGHUP to run {run.index}: -o {'written' if written else 'NOT written'}, "
+                       f"state {'written' if state else 'NOT written'}, survey "
+                       f"{'went on' if alive else 'ENDED'}")
         self.hup_checks = []
 
     def schedule(self, start_ms, end_ms):
