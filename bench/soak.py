@@ -293,6 +293,7 @@ class Soak:
         self.results = []  # (ok, text)
         self.sampler = Sampler(args.sample_every, self.state_path)
         self.hup_checks = []
+        self.paced_lines, self.paced_from = 0.0, time.monotonic()
 
     def check(self, ok, text):
         self.results.append((ok, text))
@@ -363,7 +364,8 @@ class Soak:
     def send(self, run, piece, data, begin, end):
         """Sends lines begin..end of a piece, updating the simulated time as it goes."""
         a, b = line_offset(data, begin), line_offset(data, end)
-        step = 1 << 20
+        rate = self.args.max_rate
+        step = 1 << 20 if not rate else 1 << 16
         span = piece.end_ms - piece.start_ms
         try:
             while a < b:
@@ -371,6 +373,11 @@ class Soak:
                 self.conn.sendall(memoryview(data)[a:a + n])
                 a += n
                 self.sampler.sim_ms = piece.start_ms + span * a // max(1, len(data))
+                if rate:
+                    self.paced_lines += n * piece.lines / max(1, len(data))
+                    ahead = self.paced_lines / rate - (time.monotonic() - self.paced_from)
+                    if ahead > 0:
+                        time.sleep(ahead)
         except OSError as e:
             fail(f"run {run.index} stopped reading ({e}); its journal:\n" +
                  "\n".join(run.lines()[-20:]))
@@ -424,7 +431,7 @@ class Soak:
         producer.start()
         self.sampler.sim_ms = start_ms
         self.sampler.start()
-        started = time.monotonic()
+        started = self.paced_from = time.monotonic()
         run = self.start_run(0)
         sent = 0
         while True:
@@ -605,6 +612,8 @@ def main():
     parser.add_argument("--kill-every", type=int, default=4,
                         help="every Nth restart by SIGKILL; 0 for none")
     parser.add_argument("--hups", type=int, default=3)
+    parser.add_argument("--max-rate", type=float, default=0,
+                        help="lines a second at most (default: as fast as the survey reads)")
     parser.add_argument("--state-every", default="2s")
     parser.add_argument("--carry", choices=("state", "merge"),
                         help="default: state when the survey has --state")
