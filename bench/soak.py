@@ -627,6 +627,11 @@ def main():
     for arg in rest:  # bench/run.sh passes every benchmark its arguments
         if not arg.startswith("--benchmark_"):
             parser.error(f"unknown argument {arg}")
+    # A hangup ignored here (nohup) would be ignored by every survey started, and its SIGHUPs
+    # lost; a handler of our own is reset for them by exec, and keeps the soak going.
+    signal.signal(signal.SIGHUP, lambda *_: None)
+    # Stopped, the soak stops its survey too, which would otherwise retry for ever.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("soak: stopped"))
     if args.restarts is not None:
         args.restart_every = args.days * 24 / (args.restarts + 1) if args.restarts else 0
     if args.carry is None:
