@@ -198,9 +198,15 @@ TEST_F(SurveyStatePosixTest, TheStateIsSyncedRenamedAndItsFolderSynced) {
         {Session{{readBytes((kSurveyData / "small.log").string())}, Session::End::Close}});
     const std::string name = "127.0.0.1:" + std::to_string(server.port());
     const fs::path trace = scratch_->path() / "trace";
+    // The leak checker of a sanitizer build cannot work under ptrace; the rest of it can.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions =
+        std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
     const testing_support::ProgramRun r =
         testing_support::runProgram(strace,
                                     {"-f",
+                                     "-E",
+                                     asanOptions,
                                      "-o",
                                      trace.string(),
                                      "-e",
