@@ -43,6 +43,15 @@ python3 "$ROOT/bench/serve_bench.py" "$build/cli/rangeconv" "$build/tools/sbs-lo
     cat "$out/serve_bench.log" >&2
     exit 1
 }
+# A small soak: three simulated days of a quiet sky, in seconds; the week of a busy station
+# is run by hand (README, Performance).
+echo "Running soak (log: $out/soak.log)"
+python3 "$ROOT/bench/soak.py" "$build/cli/rangeconv" "$build/tools/sbs-log-gen" --days 3 \
+    --aircraft 20 --restart-every 8 --kill-every 3 --hups 2 --sample-every 0.05 "$@" \
+    >"$out/soak.log" 2>&1 || {
+    cat "$out/soak.log" >&2
+    exit 1
+}
 echo "Running page_bench (log: $out/page_bench.log)"
 /usr/bin/python3 "$ROOT/bench/page_bench.py" --survey "$build/cli/rangeconv" \
     --log-gen "$build/tools/sbs-log-gen" --data "$out/data" "${args[@]}" >"$out/page_bench.log" 2>&1 || {
@@ -54,3 +63,5 @@ python3 "$ROOT/bench/table.py" "$out"/{core,cli,window,startup,survey}_bench.jso
 cat "$out/serve_bench.json"
 echo
 cat "$out/page_bench.log"
+echo
+cat "$out/soak.log"
