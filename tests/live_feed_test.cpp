@@ -767,5 +767,39 @@ TEST(LiveProgressTest, SaysTheCountsAndEachLayersFarthestRange) {
                     .starts_with("survey: 1 position, 1 aircraft; farthest "));
 }
 
+// A feed that brings hours of reports in a moment (a backlog, a decoder's replay): idle
+// aircraft give their windows back by the reports' clock, long before a minute of the wall
+// clock has passed, and the result is that of a survey that keeps every window.
+TEST(LiveFeedTest, HoursOfReportsInAMomentGiveIdleWindowsBack) {
+    std::vector<std::string> lines;
+    constexpr int kAircraft = 60;
+    for (int n = 0; n < kAircraft; ++n) // one every four minutes, each heard for five
+        for (int s = 0; s < 300; s += 10) {
+            const int t = 6 * 3600 + n * 240 + s;
+            char line[200];
+            std::snprintf(line, sizeof line,
+                          "MSG,3,1,1,%06X,1,2024/05/01,%02d:%02d:%02d.000,2024/05/01,"
+                          "%02d:%02d:%02d.000,,30000,,,%.5f,%.5f,,,0,0,0,0",
+                          0x400000 + n, t / 3600, t / 60 % 60, t % 60, t / 3600, t / 60 % 60,
+                          t % 60, 51.5 + 0.001 * s, -0.5 + 0.01 * n);
+            lines.emplace_back(line);
+        }
+    std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
+        return a.substr(27, 12) < b.substr(27, 12);
+    });
+    const ScriptedServer server({Session{{wire(lines)}, Session::End::Close}});
+    Calls calls;
+    LiveHooks hooks = recording(calls);
+    const portable::StopRequests stops;
+    hooks.say = [](std::string_view) { stopTheFeed(); };
+    SurveyAccumulator survey(settings());
+    surveyLive(loopback(server), 20s, survey, hooks);
+    ASSERT_EQ(calls.published.size(), 1u);
+    // The last ten minutes' aircraft, give or take the minute between releases.
+    EXPECT_LE(survey.windowsHeld(), 5u);
+    expectSameResult(calls.published.back(), surveyOf(lines, liveInputName(loopback(server))));
+    EXPECT_EQ(calls.published.back().counts.aircraft, static_cast<std::uint64_t>(kAircraft));
+}
+
 } // namespace
 } // namespace rangeconv::survey
