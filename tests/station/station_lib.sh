@@ -54,6 +54,7 @@ RUN=$(mktemp -d "$STATION_WORK/$(basename "$0" .sh).XXXXXX")
 MERGED=$RUN/root
 NSPAWN_PID=
 LEADER=
+FEEDER_PID=
 STATION_START=$SECONDS
 # The processes of this test that the watchdog ends if the test cannot: one "PID START" a
 # line, START the process's start time, so that a PID taken again by another is left alone.
@@ -99,7 +100,8 @@ station_cleanup() {
         fi
         wait "$NSPAWN_PID" 2>/dev/null || true
     fi
-    # What else the test started (the feeder) and still runs.
+    [ -n "$FEEDER_PID" ] && stop_feeder
+    # What else the test started and still runs.
     local pid start
     while read -r pid start; do
         [ -n "$pid" ] && [ "$(start_time_of "$pid")" = "$start" ] && kill -KILL "$pid" 2>/dev/null
@@ -237,17 +239,28 @@ stop_feeder() {
 UNIT=rangeconv-survey.service
 main_pid() { in_ct systemctl show -P MainPID "$UNIT"; }
 invocation() { in_ct systemctl show -P InvocationID "$UNIT"; }
+new_run_since() {
+    local now
+    now=$(invocation) && [ -n "$now" ] && [ "$now" != "$1" ]
+}
 is_active() { [ "$(in_ct systemctl is-active "$UNIT" || true)" = active ]; }
 # The survey's journal lines of one run of the unit. Usage: journal_of INVOCATION_ID
 journal_of() { in_ct journalctl --no-pager -o cat "_SYSTEMD_INVOCATION_ID=$1"; }
 unit_journal() { in_ct journalctl --no-pager -o cat -u "$UNIT"; }
 
+# Whether a run's journal has a line matching PATTERN. Usage: journal_says INVOCATION PATTERN
+journal_says() { journal_of "$1" | grep -qE "$2"; }
+# The count before " lines" in a journal line ("..., 1,234 lines, ..."), without its commas.
+lines_in() { sed -nE 's/.*[^0-9,]([0-9][0-9,]*) lines.*/\1/p' <<<" $1" | tr -d ,; }
 # The lines counted at the last state write of one run, from its journal, or nothing when it
 # wrote none. Usage: state_lines_of INVOCATION_ID
-state_lines_of() {
-    journal_of "$1" | grep -E '^rangeconv: state written' | tail -1 |
-        sed -E 's/.*[^0-9,]([0-9][0-9,]*) lines.*/\1/' | tr -d ,
-}
+state_lines_of() { lines_in "$(journal_of "$1" | grep -E "$STATE_WRITTEN" | tail -1)"; }
+# How many state writes a run's journal says; whether more than N.
+# Usage: state_writes INVOCATION; more_state_writes INVOCATION N
+state_writes() { journal_of "$1" | grep -cE "$STATE_WRITTEN" || true; }
+more_state_writes() { [ "$(state_writes "$1")" -gt "$2" ]; }
+# The survey's journal line for a state write.
+STATE_WRITTEN='^rangeconv: state written'
 
 # /api/coverage.json of the service, fetched inside the container.
 coverage_json() { in_ct curl -fsS --max-time 5 http://127.0.0.1:8431/api/coverage.json; }
@@ -268,4 +281,36 @@ same_coverage() {
         head -40 "$RUN/coverage.diff" >&2
         fail "the service's $1 differs from the offline survey of $(wc -l <"$2") lines"
     fi
+}
+
+# The lines the survey kept over its runs, as a log: run N of the unit had connection N of
+# the feeder, and kept (by its last state write) the first of the lines it was sent, as many
+# as its count went up since the run before. Fails if a run kept more than it was sent or a
+# count went down. Usage: kept_lines OUT INVOCATION...
+kept_lines() {
+    local out=$1
+    shift
+    stop_feeder
+    local -a first sent
+    local conn f s
+    while read -r _ conn _ f _ s; do
+        first+=("$f")
+        sent+=("$s")
+    done <"$RUN/feed.record"
+    [ ${#first[@]} -eq $# ] ||
+        fail "the feeder had ${#first[@]} connections for $# runs of the survey: $(tr '\n' ';' <"$RUN/feed.record")"
+    : >"$out"
+    local before=0 run=0 inv now kept
+    for inv in "$@"; do
+        now=$(state_lines_of "$inv")
+        now=${now:-$before}
+        kept=$((now - before))
+        [ $kept -ge 0 ] || fail "run $((run + 1)) wrote a state of $now lines after one of $before"
+        [ $kept -le "${sent[run]}" ] ||
+            fail "run $((run + 1)) counted $kept lines of the ${sent[run]} it was sent"
+        note "run $((run + 1)): sent ${sent[run]} lines from line $((first[run] + 1)), kept $kept"
+        tail -n +$((first[run] + 1)) "$RUN/feed.log" | head -n "$kept" >>"$out"
+        before=$now
+        run=$((run + 1))
+    done
 }
