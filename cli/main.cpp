@@ -1,5 +1,6 @@
 // rangeconv: the conversions of the window, headless. main is the one error boundary: it
-// maps every failure to an exit status, 1 for a failed conversion, 2 for a usage error, and
+// maps every failure to an exit status, 1 for a failed conversion, 2 for a usage error, 3 for
+// a survey state file that cannot be used, and
 // no message ever shows a library's internal names.
 
 #include "cli/file_output.h"
@@ -29,6 +30,7 @@
 #include "survey/live_feed.h"
 #include "survey/log_survey.h"
 #include "survey/survey_command.h"
+#include "survey/survey_state.h"
 
 #include <array>
 #include <cerrno>
@@ -298,7 +300,38 @@ survey::SurveyJob surveyJob(const Options& options, const HomePosition& home) {
     job.outputPath = options.outputPath;
     job.quiet = options.quiet;
     job.statsJson = options.json;
+    job.statePath = options.statePath;
+    if (options.stateEvery)
+        job.stateEvery = *options.stateEvery;
     return job;
+}
+
+// A live survey goes on when a write fails: it says so and tries again at the next one.
+template <typename Write> void orOutputFailed(Write&& write) {
+    try {
+        write();
+    } catch (const WriteError& e) {
+        throw survey::OutputFailed(e.target() + ": " + e.message());
+    }
+}
+
+// Replaces the state file as OutputFile replaces any file: a temporary file beside it,
+// synced, renamed over it, the folder synced.
+void saveStateFile(const std::string& path, const std::string& bytes) {
+    OutputFile file(path);
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size())
+        throw WriteError(file.target(),
+                         "Cannot write: " + portable::errorText(errno ? errno : EIO));
+    file.commit();
+}
+
+// What a killed run left half written beside the files a live survey replaces.
+void removeLeftovers(const Options& options) {
+    for (const std::optional<std::string>& target : {options.statePath, options.outputPath})
+        if (target)
+            for (const std::string& removed : portable::removeStaleTemporaries(*target))
+                say("removed " + removed + ", left half written by an earlier run");
 }
 
 // The page's own inputs, read before it starts: a bad one stops the run before it begins.
@@ -357,13 +390,22 @@ void surveyCommand(const Options& options, const HomePosition& home) {
     std::unique_ptr<serve::CoverageServer> server;
     if (options.serveAddress)
         server = listen(*options.serveAddress, board);
+    if (options.connect)
+        removeLeftovers(options);
+    if (options.statePath)
+        job.saveState = [path = *options.statePath](const std::string& bytes) {
+            orOutputFailed([&] { saveStateFile(path, bytes); });
+        };
     // A folder that cannot take the file should stop a day of listening before it begins,
     // not after: a temporary file beside the target, made and removed. A FIFO is not opened
     // before there is a document.
     if (options.outputPath)
         OutputFile::probe(*options.outputPath);
     const auto publish = [&options](const std::string& document) {
-        publishDocument(options, document);
+        if (options.connect)
+            orOutputFailed([&] { publishDocument(options, document); });
+        else
+            publishDocument(options, document);
     };
     if (!server) {
         survey::runSurvey(job, publish);
@@ -397,10 +439,18 @@ void serveCommand(const Options& options, const HomePosition& home) {
     serve::followSavedResults(saved, board, frame, say);
 }
 
-// The survey's station has no default, and no file to take one from.
+// The survey's station has no default, and no file to take one from: a station that is not
+// a number is the command line's fault, as one out of range is.
 HomePosition surveyStation(const Options& options) {
+    const auto number = [](const char* option, const std::string& text) {
+        try {
+            return parseDecimal(text);
+        } catch (const ConversionError& e) {
+            throw UsageError(std::string(option) + ": " + cp1252ToUtf8(e.message()));
+        }
+    };
     const coverage::Station station =
-        checkedStation({parseDecimal(options.latText), parseDecimal(options.lonText)});
+        checkedStation({number("--lat", options.latText), number("--lon", options.lonText)});
     return HomePosition{station.lat, station.lon};
 }
 
@@ -449,6 +499,11 @@ int main(int argc, char** argv) {
             reportUsageError(e.what());
             return 2;
         } catch (const survey::SurveyInputError& e) {
+            report(std::nullopt, e.what());
+        } catch (const survey::StateFileError& e) {
+            report(std::nullopt, e.what());
+            return 3;
+        } catch (const survey::OutputFailed& e) {
             report(std::nullopt, e.what());
         } catch (const survey::HostNotFound& e) {
             report(std::nullopt, e.what());

@@ -31,7 +31,8 @@ constexpr std::string_view kSynopsis =
     "                         [--max-range NM] [--no-confirm] [--mlat] [--json] [--quiet]\n"
     "                         [--layers LIST] [--airport TEXT] [--no-home] [--time T] [-o FILE]\n"
     "       rangeconv survey  --connect HOST[:PORT] --lat TEXT --lon TEXT [--duration SPAN]\n"
-    "                         [--every SPAN] and the options above\n"
+    "                         [--every SPAN] [--state FILE [--state-every SPAN]] and the\n"
+    "                         options above\n"
     "       rangeconv survey  ... --serve [ADDR:]PORT [--compare FILE] [--theoretical FILE]\n"
     "                         [--tiles URL]\n"
     "       rangeconv serve   INPUT...  --lat TEXT --lon TEXT --serve [ADDR:]PORT"
@@ -83,6 +84,9 @@ constexpr std::string_view kDetails =
     "  --duration SPAN stop the live survey after SPAN: 90s, 15m, 24h, 7d (default: when\n"
     "                  stopped)\n"
     "  --every SPAN    also write the -o file every SPAN while the live survey runs\n"
+    "  --state FILE    the live survey's whole state: read at the start when it exists (the\n"
+    "                  survey goes on), written every --state-every, on SIGHUP and at the end\n"
+    "  --state-every SPAN  how often the state is written (default 15m)\n"
     "  --merge FILE    an earlier result (or any outline) whose points compete with the new ones\n"
     "  --as KIND       what survey writes: out, range, kml, geojson, svg or stats (default out)\n"
     "  --threads N     threads that read the logs (default: every core)\n"
@@ -103,7 +107,8 @@ constexpr std::string_view kDetails =
     "\n"
     "A RANGE_FILE, OUT_FILE, INPUT or LOG of \"-\" is standard input.\n"
     "The outline is written in Windows-1252, everything else in UTF-8; lines end in CR LF.\n"
-    "Exit status: 0 done, 1 conversion failed, 2 usage error.\n";
+    "Exit status: 0 done, 1 conversion failed, 2 usage error, 3 the survey's --state file is\n"
+    "unusable.\n";
 
 enum Allowed : unsigned {
     InKml = 1,
@@ -141,6 +146,8 @@ constexpr OptionSpec kOptions[] = {
     {"--duration", true, InSurvey},
     {"--every", true, InSurvey},
     {"--merge", true, InSurvey},
+    {"--state", true, InSurvey},
+    {"--state-every", true, InSurvey},
     {"--as", true, InSurvey},
     {"--threads", true, InSurvey},
     {"--max-range", true, InPage},
@@ -338,6 +345,12 @@ void apply(Options& options, const OptionSpec& spec, std::string_view value) {
         if (value.empty())
             fail("--merge: the file name is empty");
         options.mergePath = std::string(value);
+    } else if (name == "--state") {
+        if (value.empty())
+            fail("--state: the file name is empty");
+        options.statePath = std::string(value);
+    } else if (name == "--state-every") {
+        options.stateEvery = parsedLive(name, value, survey::parseSpan);
     } else if (name == "--as") {
         options.surveyAs = parseSurveyOutput(value);
     } else if (name == "--threads") {
@@ -404,6 +417,12 @@ void checkSurvey(const Options& options) {
         fail("--duration is for a live survey: give --connect");
     if (options.every && !(options.connect && options.outputPath))
         fail("--every needs --connect and -o FILE");
+    if (options.statePath && !options.connect)
+        fail("--state is for a live survey: give --connect");
+    if (options.stateEvery && !options.statePath)
+        fail("--state-every needs --state FILE");
+    if (options.statePath == kStandardInputPath)
+        fail("--state: standard input cannot hold the state; give a file");
     if (options.json && options.surveyAs != survey::SurveyDocument::Stats)
         fail("--json is for the statistics: give --as stats");
     const auto stdinTimes =

@@ -51,6 +51,8 @@ struct Options {
     std::optional<std::chrono::milliseconds> duration;
     std::optional<std::chrono::milliseconds> every;
     std::optional<std::string> mergePath;
+    std::optional<std::string> statePath; ///< a live survey's state file
+    std::optional<std::chrono::milliseconds> stateEvery;
     survey::SurveyDocument surveyAs = survey::SurveyDocument::Outline;
     unsigned threads = 0; ///< 0: every core
     double maxRangeNm = 500;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace rangeconv::portable {
 
@@ -66,6 +67,11 @@ struct NewFile {
 /// file has; it has the permissions of target if that exists, else those a new file gets.
 /// Throws SystemError.
 NewFile createFileBeside(const std::string& target);
+
+/// Removes the temporary files createFileBeside(target) leaves when the program is killed
+/// while writing: "." + target's name + "." + six letters or digits, regular files in
+/// target's folder; nothing else. Returns the paths removed; a failure is passed over.
+std::vector<std::string> removeStaleTemporaries(const std::string& target);
 
 /// Pushes a written file's data to the disk; throws SystemError.
 void syncToDisk(std::FILE* stream);

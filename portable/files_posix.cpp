@@ -1,8 +1,11 @@
 #include "portable/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -188,6 +191,35 @@ NewFile createFileBeside(const std::string& target) {
         failWith(error);
     }
     return file;
+}
+
+std::vector<std::string> removeStaleTemporaries(const std::string& target) {
+    const std::size_t start = nameStart(target);
+    const std::string folder = start == 0 ? "." : target.substr(0, start);
+    const std::string stem = "." + target.substr(start) + ".";
+    std::vector<std::string> removed;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return removed;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() != stem.size() + 6 || !name.starts_with(stem))
+            continue;
+        const std::string_view suffix = name.substr(stem.size());
+        if (std::all_of(suffix.begin(), suffix.end(), [](char c) {
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+            }))
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : names) {
+        const std::string path = target.substr(0, start) + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0)
+            removed.push_back(path);
+    }
+    return removed;
 }
 
 void syncToDisk(std::FILE* stream) {

@@ -329,6 +329,36 @@ NewFile createFileBeside(const std::string& target) {
     failWithSystemError(ERROR_FILE_EXISTS);
 }
 
+std::vector<std::string> removeStaleTemporaries(const std::string& target) {
+    const std::size_t start = nameStart(target);
+    const std::string folder = target.substr(0, start);
+    const std::string stem = "." + target.substr(start) + ".";
+    std::vector<std::string> removed;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search =
+        ::FindFirstFileW(wideFromUtf8(folder + stem + "??????").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return removed;
+    std::vector<std::string> names;
+    do {
+        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+            continue;
+        const std::string name = utf8FromWide(found.cFileName);
+        if (name.size() != stem.size() + 6 || name.compare(0, stem.size(), stem) != 0)
+            continue;
+        const std::string suffix = name.substr(stem.size());
+        if (std::all_of(suffix.begin(), suffix.end(), [](char c) {
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+            }))
+            names.push_back(name);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    for (const std::string& name : names)
+        if (::DeleteFileW(wideFromUtf8(folder + name).c_str()))
+            removed.push_back(folder + name);
+    return removed;
+}
+
 void syncToDisk(std::FILE* stream) {
     const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
     if (!::FlushFileBuffers(handle))

@@ -21,8 +21,9 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction gPrevious[std::size(kSignals)];
 
 void removeAndDie(int signal) {
-    // A program that saves its work when asked to stop finishes this file first.
-    if (acceptStopRequest())
+    // A program that saves its work when asked to stop finishes this file first; one that
+    // takes SIGHUP as a request to write does so after this one.
+    if (acceptWriteRequest(signal) || acceptStopRequest())
         return;
     if (gArmed.exchange(false))
         ::unlink(gPath);

@@ -24,7 +24,45 @@ void requestStop(int signal) {
     std::raise(signal);
 }
 
+std::atomic<bool> gWriteRequested{false};
+std::atomic<bool> gWritesActive{false};
+struct sigaction gHangupBefore;
+
+void requestWrite(int) {
+    gWriteRequested.store(true);
+}
+
 } // namespace
+
+WriteRequests::WriteRequests() {
+    gWriteRequested.store(false);
+    struct sigaction action {};
+    action.sa_handler = requestWrite;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART, as for a stop: a wait ends early and the request is seen at once.
+    sigaction(SIGHUP, nullptr, &gHangupBefore);
+    if (gHangupBefore.sa_handler != SIG_IGN) {
+        gWritesActive.store(true);
+        sigaction(SIGHUP, &action, nullptr);
+    }
+}
+
+WriteRequests::~WriteRequests() {
+    if (gWritesActive.exchange(false))
+        sigaction(SIGHUP, &gHangupBefore, nullptr);
+    gWriteRequested.store(false);
+}
+
+bool WriteRequests::take() {
+    return gWriteRequested.exchange(false);
+}
+
+bool acceptWriteRequest(int signal) noexcept {
+    if (signal != SIGHUP || !gWritesActive.load())
+        return false;
+    gWriteRequested.store(true);
+    return true;
+}
 
 StopRequests::StopRequests() {
     gRequested.store(false);

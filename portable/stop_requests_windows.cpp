@@ -55,4 +55,16 @@ bool acceptStopRequest() noexcept {
     return gActive.load() && !gRequested.exchange(true);
 }
 
+// Windows has no SIGHUP, and nothing else that asks for a write.
+WriteRequests::WriteRequests() = default;
+WriteRequests::~WriteRequests() = default;
+
+bool WriteRequests::take() {
+    return false;
+}
+
+bool acceptWriteRequest(int) noexcept {
+    return false;
+}
+
 } // namespace rangeconv::portable

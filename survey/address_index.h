@@ -43,6 +43,14 @@ class AddressIndex {
     void prefetch(std::uint32_t address) const { __builtin_prefetch(&slots_[home(address)]); }
 
     std::size_t size() const { return size_; }
+    /// Every address, at its number.
+    std::vector<std::uint32_t> addresses() const {
+        std::vector<std::uint32_t> byNumber(size_);
+        for (const std::uint64_t slot : slots_)
+            if (slot != 0)
+                byNumber[static_cast<std::uint32_t>(slot) - 1] = static_cast<std::uint32_t>(slot >> 32);
+        return byNumber;
+    }
 
   private:
     // The address's slot, or the empty one where it would go.

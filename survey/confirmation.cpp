@@ -3,6 +3,7 @@
 #include "coverage/geodesy.h"
 #include "survey/rough_math.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <optional>
@@ -81,12 +82,17 @@ void Confirmation::prefetchTrack(std::uint32_t icao) const {
 }
 
 void Confirmation::see(std::uint32_t icao) {
-    if (aircraft_.insert(icao).second && required_)
+    if (!aircraft_.insert(icao).second)
+        return;
+    noteNew(icao);
+    if (required_)
         tracks_.emplace_back();
 }
 
 void Confirmation::add(const OrderedReport& report, std::vector<OrderedReport>& counted) {
     const auto [number, isNew] = aircraft_.insert(report.report.icao);
+    if (isNew)
+        noteNew(report.report.icao);
     if (!required_) {
         counted.push_back(report);
         return;
@@ -190,6 +196,112 @@ void Confirmation::finish(std::vector<OrderedReport>&) {
     for (Untimed& untimed : untimed_) {
         notConfirmed_ += untimed.waiting ? 1 : 0;
         untimed.waiting = false;
+    }
+}
+
+void Confirmation::releaseIdle(std::int64_t nowMs) {
+    if (!required_)
+        return; // nothing but addresses is held
+    const std::vector<std::uint32_t> addresses = aircraft_.addresses();
+    std::vector<std::uint32_t> kept;
+    for (std::size_t number = 0; number < tracks_.size(); ++number) {
+        const Track& track = tracks_[number];
+        bool idle = track.untimed == kNoUntimed;
+        if (idle && track.size > 0) {
+            const Entry& newest =
+                track.ring[(track.next + kConfirmationWindow - 1) % kConfirmationWindow];
+            // Subtracted so that no time, however odd, overflows.
+            idle = newest.ordered.report.timeMs < nowMs &&
+                   static_cast<std::uint64_t>(nowMs) -
+                           static_cast<std::uint64_t>(newest.ordered.report.timeMs) >
+                       static_cast<std::uint64_t>(kWindowKeptMs);
+        }
+        if (!idle) {
+            kept.push_back(static_cast<std::uint32_t>(number));
+            continue;
+        }
+        notConfirmed_ += static_cast<std::uint64_t>(std::popcount(track.pending));
+        if (!retired_.insert(addresses[number]).second)
+            --returned_;
+    }
+    if (kept.size() == tracks_.size())
+        return;
+    // Numbered afresh: the verdicts depend on each aircraft's own reports, not on its number.
+    AddressIndex aircraft(kept.size());
+    std::vector<Track> tracks;
+    tracks.reserve(std::max<std::size_t>(kept.size(), 1024));
+    for (const std::uint32_t number : kept) {
+        aircraft.insert(addresses[number]);
+        tracks.push_back(tracks_[number]);
+    }
+    aircraft_ = std::move(aircraft);
+    tracks_ = std::move(tracks);
+}
+
+ConfirmationState Confirmation::state() const {
+    ConfirmationState state;
+    state.notConfirmed = notConfirmed_;
+    const std::vector<std::uint32_t> addresses = aircraft_.addresses();
+    for (std::size_t number = 0; number < addresses.size(); ++number) {
+        ConfirmationState::Window window;
+        window.icao = addresses[number];
+        if (number < tracks_.size()) {
+            const Track& track = tracks_[number];
+            for (int k = track.size; k >= 1; --k) {
+                const int slot = (track.next - k + kConfirmationWindow) % kConfirmationWindow;
+                window.reports.push_back(
+                    {track.ring[static_cast<std::size_t>(slot)].ordered,
+                     (track.pending & (1u << slot)) != 0});
+            }
+            if (track.untimed != kNoUntimed) {
+                const Untimed& untimed = untimed_[track.untimed];
+                window.untimed = ConfirmationState::Untimed{untimed.latest.ordered,
+                                                            untimed.latestIsLast, untimed.waiting};
+            }
+        }
+        state.windows.push_back(std::move(window));
+    }
+    state.retired = retired_.addresses();
+    std::sort(state.retired.begin(), state.retired.end());
+    return state;
+}
+
+void Confirmation::restore(const ConfirmationState& state) {
+    aircraft_ = AddressIndex(state.windows.size());
+    retired_ = AddressIndex(state.retired.size());
+    tracks_.clear();
+    untimed_.clear();
+    returned_ = 0;
+    notConfirmed_ = state.notConfirmed;
+    for (const std::uint32_t icao : state.retired)
+        retired_.insert(icao);
+    for (const ConfirmationState::Window& window : state.windows) {
+        if (!aircraft_.insert(window.icao).second)
+            continue; // an address twice: the first holds its window
+        noteNew(window.icao);
+        if (!required_)
+            continue;
+        Track& track = tracks_.emplace_back();
+        // The newest kConfirmationWindow; a window holds no more.
+        const std::size_t skip = window.reports.size() > kConfirmationWindow
+                                     ? window.reports.size() - kConfirmationWindow
+                                     : 0;
+        for (std::size_t i = skip; i < window.reports.size(); ++i) {
+            const ConfirmationState::Waiting& waiting = window.reports[i];
+            const int slot = track.size;
+            track.ring[static_cast<std::size_t>(slot)] = {
+                waiting.ordered, cosLatitude(waiting.ordered.report.lat)};
+            if (waiting.pending)
+                track.pending |= static_cast<std::uint8_t>(1u << slot);
+            ++track.size;
+        }
+        track.next = static_cast<std::uint8_t>(track.size % kConfirmationWindow);
+        if (window.untimed) {
+            track.untimed = static_cast<std::uint32_t>(untimed_.size());
+            const ConfirmationState::Untimed& u = *window.untimed;
+            untimed_.push_back(
+                {{u.latest, cosLatitude(u.latest.report.lat)}, u.latestIsLast, u.waiting});
+        }
     }
 }
 

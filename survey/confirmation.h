@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace rangeconv::survey {
@@ -35,6 +36,34 @@ bool reportsAgree(const PositionReport& a, const PositionReport& b);
 /// Whether a report without a time agrees with a report next to it: kConfirmationByOrderNm
 /// apart at most, by the same distance.
 bool reportsAgreeByOrder(const PositionReport& a, const PositionReport& b);
+
+/// What a Confirmation holds, in a form that does not depend on how it is laid out: for
+/// saving a survey and going on with it later.
+struct ConfirmationState {
+    struct Waiting {
+        OrderedReport ordered;
+        bool pending = false; ///< still waiting for its verdict
+    };
+    struct Untimed {
+        OrderedReport latest;
+        bool latestIsLast = false;
+        bool waiting = false;
+    };
+    /// One aircraft whose window is held.
+    struct Window {
+        std::uint32_t icao = 0;
+        std::vector<Waiting> reports; ///< its last reports with a time, oldest first
+        std::optional<Untimed> untimed;
+    };
+    std::vector<Window> windows;        ///< in the order the aircraft first came
+    std::vector<std::uint32_t> retired; ///< aircraft whose windows were given back, ascending
+    std::uint64_t notConfirmed = 0;
+    bool operator==(const ConfirmationState&) const = default;
+};
+
+/// How long an aircraft's window is kept after its last report (by the reports' times): far
+/// beyond the kConfirmationMaxGapMs that any comparison reaches.
+inline constexpr std::int64_t kWindowKeptMs = 10 * 60 * 1000;
 
 /// Decides which reports count. A decoder's bad position decode puts an aircraft far away
 /// for one report; a real position agrees with another report of the same aircraft: at most
@@ -69,9 +98,22 @@ class Confirmation {
     /// The input has ended: every report still waiting for a verdict gets one.
     void finish(std::vector<OrderedReport>& counted);
 
+    /// Gives back the windows of the aircraft whose last report with a time is more than
+    /// kWindowKeptMs before nowMs, their waiting reports getting their verdict now (none can
+    /// be confirmed any more by reports that come in time order); only their addresses stay,
+    /// for aircraftSeen(). An aircraft with a report without a time keeps its window. For a
+    /// survey that runs for months; a log survey never needs it.
+    void releaseIdle(std::int64_t nowMs);
+    /// The windows held now.
+    std::size_t windowsHeld() const { return tracks_.size(); }
+
+    ConfirmationState state() const;
+    /// Takes up a state from state() of a Confirmation with the same `required`.
+    void restore(const ConfirmationState& state);
+
     std::uint64_t notConfirmed() const { return notConfirmed_; }
     /// Every address given to add() or see().
-    std::size_t aircraftSeen() const { return aircraft_.size(); }
+    std::size_t aircraftSeen() const { return aircraft_.size() + retired_.size() - returned_; }
 
   private:
     struct Entry {
@@ -97,8 +139,15 @@ class Confirmation {
     bool addByOrder(Track& track, const OrderedReport& report, double cosLat,
                     std::vector<OrderedReport>& counted);
 
+    void noteNew(std::uint32_t icao) {
+        if (retired_.size() > 0 && retired_.find(icao))
+            ++returned_;
+    }
+
     bool required_;
     AddressIndex aircraft_;
+    AddressIndex retired_{0}; ///< addresses whose windows were given back
+    std::size_t returned_ = 0; ///< of them, those that came back into aircraft_
     std::vector<Track> tracks_; ///< by the aircraft's number in aircraft_
     std::vector<Untimed> untimed_;
     std::uint64_t notConfirmed_ = 0;

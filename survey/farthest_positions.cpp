@@ -197,6 +197,13 @@ void FarthestPositions::offer(int layerIndex, const FarthestPosition& position) 
     contend(layerIndex, bucketOf(position.bearing), c);
 }
 
+void FarthestPositions::place(int layerIndex, int bucket, const FarthestPosition& position) {
+    if (layerIndex < 0 || layerIndex >= kSurveyLayers || bucket < 0 || bucket >= kBuckets)
+        return;
+    Candidate c{position, position.distanceNm, position.distanceNm, true};
+    contend(layerIndex, bucket, c);
+}
+
 void FarthestPositions::merge(const FarthestPositions& other) {
     for (int layer = 0; layer < kSurveyLayers; ++layer) {
         for (int bucket = 0; bucket < kBuckets; ++bucket) {

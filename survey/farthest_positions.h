@@ -72,6 +72,9 @@ class FarthestPositions {
     /// Offers a position known already (an earlier result): layerIndex 0..4 for 25..29, in the
     /// bucket of its bearing. The caller marks it fromEarlierResult.
     void offer(int layerIndex, const FarthestPosition& position);
+    /// Puts a position known to hold that bucket (a saved table) where it competes as a holder
+    /// would; its distance and bearing are taken as exact.
+    void place(int layerIndex, int bucket, const FarthestPosition& position);
     /// Takes every bucket of other that wins against this one's.
     void merge(const FarthestPositions& other);
     /// Says what this table has reached since the last call, and learns what the others have;

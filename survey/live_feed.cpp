@@ -29,6 +29,9 @@ constexpr std::chrono::seconds kLongestPause{60};
 // in a log, without memory growing.
 constexpr std::size_t kLongestLine = kMaxSbsLineBytes + 1;
 constexpr std::size_t kReadSize = 64 * 1024;
+// The first state write comes soon after the start, so that a run killed early keeps its lines.
+constexpr milliseconds kFirstSaveWithin{60 * 1000};
+constexpr milliseconds kReleaseEvery{60 * 1000};
 
 std::string quoted(std::string_view text) {
     std::string result(1, '"');
@@ -124,13 +127,16 @@ std::int64_t localClockMs() {
 class LiveRun {
   public:
     LiveRun(const LiveSource& source, std::optional<milliseconds> duration,
-            SurveyAccumulator& survey, const LiveHooks& hooks)
+            SurveyAccumulator& survey, const LiveHooks& hooks, std::uint64_t firstLineNumber)
         : source_(source), name_(liveInputName(source)), survey_(survey), hooks_(hooks),
-          start_(Clock::now()) {
+          start_(Clock::now()), nextRelease_(start_ + kReleaseEvery),
+          lineNumber_(firstLineNumber) {
         if (duration)
             deadline_ = start_ + *duration;
         if (hooks.every && hooks.every->count() > 0)
             nextPublish_ = start_ + *hooks.every;
+        if (hooks.save && hooks.saveEvery && hooks.saveEvery->count() > 0)
+            nextSave_ = start_ + std::min(*hooks.saveEvery, kFirstSaveWithin);
         buffer_.resize(kReadSize);
     }
 
@@ -151,9 +157,8 @@ class LiveRun {
                     say("reconnected to " + name_);
                 failure = readFrom(*connection, delivered);
             } catch (const portable::HostNotResolved& error) {
-                if (lineNumber_ > 0)
-                    finish();
-                throw HostNotFound(error.what());
+                // A name a boot has not made resolvable yet may be soon.
+                failure = std::string(error.what()) + " (the name did not resolve)";
             } catch (const portable::NetworkError& error) {
                 failure = "cannot connect to " + name_ + ": " + error.what();
             }
@@ -217,6 +222,8 @@ class LiveRun {
             until = std::min(until, *deadline_);
         if (nextPublish_)
             until = std::min(until, *nextPublish_);
+        if (nextSave_)
+            until = std::min(until, *nextSave_);
         return std::max(milliseconds(0), std::chrono::ceil<milliseconds>(until - Clock::now()));
     }
 
@@ -232,6 +239,22 @@ class LiveRun {
     // What is due while the stream runs: the result so far, the progress line.
     void idle() {
         const auto now = Clock::now();
+        if (now >= nextRelease_) {
+            survey_.releaseIdleWindows();
+            nextRelease_ = now + kReleaseEvery;
+        }
+        if (portable::WriteRequests::take() && !stopping()) {
+            if (hooks_.publish && !nothingReadError(name_, survey_.unreadPositionLines()))
+                hooks_.publish(survey_.snapshot());
+            if (hooks_.save)
+                hooks_.save(LiveHooks::SaveCall::Asked);
+        }
+        if (nextSave_ && now >= *nextSave_ && !stopping()) {
+            hooks_.save(LiveHooks::SaveCall::Period);
+            *nextSave_ += *hooks_.saveEvery;
+            if (*nextSave_ <= Clock::now())
+                *nextSave_ = Clock::now() + *hooks_.saveEvery;
+        }
         if (nextPublish_ && now >= *nextPublish_ && !stopping()) {
             // Not while every position line so far was unreadable: that is no result.
             if (hooks_.publish && !nothingReadError(name_, survey_.unreadPositionLines()))
@@ -253,6 +276,8 @@ class LiveRun {
     }
 
     void finish() {
+        if (hooks_.save)
+            hooks_.save(LiveHooks::SaveCall::End);
         SurveyResult result = survey_.finish();
         if (const std::optional<std::string> error =
                 nothingReadError(name_, survey_.unreadPositionLines()))
@@ -277,6 +302,8 @@ class LiveRun {
     const Clock::time_point start_;
     std::optional<Clock::time_point> deadline_;
     std::optional<Clock::time_point> nextPublish_;
+    std::optional<Clock::time_point> nextSave_;
+    Clock::time_point nextRelease_;
     Clock::time_point nextProgress_ = Clock::time_point::min();
     Clock::time_point nextWatch_ = Clock::time_point::min();
     bool connected_ = false;
@@ -394,8 +421,8 @@ std::string liveProgressText(const LiveProgress& progress) {
 }
 
 void surveyLive(const LiveSource& source, std::optional<milliseconds> duration,
-                SurveyAccumulator& survey, const LiveHooks& hooks) {
-    LiveRun(source, duration, survey, hooks).run();
+                SurveyAccumulator& survey, const LiveHooks& hooks, std::uint64_t firstLineNumber) {
+    LiveRun(source, duration, survey, hooks, firstLineNumber).run();
 }
 
 } // namespace rangeconv::survey

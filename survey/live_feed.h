@@ -24,7 +24,7 @@ LiveSource parseLiveSource(std::string_view text);
 /// "90s", "15m", "24h", "7d"; throws std::invalid_argument with a message for the user.
 std::chrono::milliseconds parseSpan(std::string_view text);
 
-/// The host name does not resolve: an error at once, no retries.
+/// The host name does not resolve (the live survey retries it; others may not).
 class HostNotFound : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -52,6 +52,12 @@ struct LiveHooks {
     std::function<void(const LiveProgress&)> watch;
     /// Each lost or refused connection and retry, for standard error.
     std::function<void(std::string_view)> say;
+    /// Saves the survey's state (the survey has not ended: its waiting reports are in it):
+    /// first after the shorter of a minute and saveEvery, then every saveEvery, on a write
+    /// request (portable::WriteRequests), and once at the end before the last publish.
+    enum class SaveCall { Period, Asked, End };
+    std::function<void(SaveCall)> save;
+    std::optional<std::chrono::milliseconds> saveEvery;
     /// The arrival clock, ms from 1970 as a decoder writes its times; empty: this machine's
     /// local time. A line without a time takes the time its bytes came.
     std::function<std::int64_t()> clock;
@@ -65,13 +71,16 @@ std::string liveProgressText(const LiveProgress& progress);
 /// Reads the stream into survey until duration has passed (none: until stopped) or a stop
 /// is requested (portable::StopRequests), each noticed within a fifth of a second. A lost or
 /// refused connection is retried after a pause that doubles from 1 s to 60 s, and back to
-/// 1 s once a connection has brought data. A line is fed when its end arrives or its
+/// 1 s once a connection has brought data; so is a host name that does not resolve. A write
+/// request publishes and saves at once. Now and then the confirmation windows of aircraft
+/// not heard for long are given back. A line is fed when its end arrives or its
 /// connection ends; what a stop leaves of a line is dropped. A byte order mark at the start of
-/// a connection's stream is passed over. Throws HostNotFound, at once (when lines came
-/// before, after the call of publish at the end), and SurveyInputError at the end instead of
+/// a connection's stream is passed over. Lines are numbered on from firstLineNumber (a survey
+/// taken up from its state goes on counting). Throws SurveyInputError at the end instead of
 /// publishing when position lines came and none of them could be read (and publishes nothing
 /// on the way while that is so).
 void surveyLive(const LiveSource& source, std::optional<std::chrono::milliseconds> duration,
-                SurveyAccumulator& survey, const LiveHooks& hooks);
+                SurveyAccumulator& survey, const LiveHooks& hooks,
+                std::uint64_t firstLineNumber = 0);
 
 } // namespace rangeconv::survey

@@ -92,6 +92,8 @@ void SurveyAccumulator::addLine(std::string_view line, std::string_view input,
         confirmation_.see(report.icao);
         return;
     }
+    if (report.hasTime && (!latestMs_ || report.timeMs > *latestMs_))
+        latestMs_ = report.timeMs;
     counted_.clear();
     confirmation_.add({report, order}, counted_);
     for (const OrderedReport& c : counted_)
@@ -123,6 +125,41 @@ SurveyResult SurveyAccumulator::finish() {
     result_.counts.notConfirmed = confirmation_.notConfirmed();
     result_.counts.aircraft = confirmation_.aircraftSeen();
     return result_;
+}
+
+AccumulatorState SurveyAccumulator::state() const {
+    AccumulatorState state;
+    state.counts = result_.counts;
+    state.firstMalformed = result_.firstMalformed;
+    state.firstTimeMs = result_.firstTimeMs;
+    state.lastTimeMs = result_.lastTimeMs;
+    state.latestMs = latestMs_;
+    state.unread = unread_;
+    for (int layer = 0; layer < kSurveyLayers; ++layer)
+        for (int bucket = 0; bucket < kBuckets; ++bucket)
+            if (const std::optional<FarthestPosition>& p = result_.farthest.at(layer, bucket))
+                state.table.push_back({layer, bucket, *p});
+    state.confirmation = confirmation_.state();
+    return state;
+}
+
+void SurveyAccumulator::restore(const AccumulatorState& state) {
+    result_ = SurveyResult(station_);
+    result_.counts = state.counts;
+    result_.firstMalformed = state.firstMalformed;
+    result_.firstTimeMs = state.firstTimeMs;
+    result_.lastTimeMs = state.lastTimeMs;
+    latestMs_ = state.latestMs;
+    unread_ = state.unread;
+    for (const AccumulatorState::Holder& holder : state.table)
+        result_.farthest.place(holder.layer, holder.bucket, holder.position);
+    confirmation_ = Confirmation(settings_.confirm);
+    confirmation_.restore(state.confirmation);
+}
+
+void SurveyAccumulator::releaseIdleWindows() {
+    if (latestMs_)
+        confirmation_.releaseIdle(*latestMs_);
 }
 
 } // namespace rangeconv::survey

@@ -75,6 +75,24 @@ struct SurveyResult {
 bool withinReach(const PositionReport& report, const StationView& station,
                  const SurveySettings& settings);
 
+/// Everything a SurveyAccumulator holds: what a survey saves to go on with it later.
+struct AccumulatorState {
+    SurveyCounts counts; ///< as lines come: notConfirmed and aircraft are the confirmation's
+    std::vector<QuotedLine> firstMalformed;
+    std::optional<std::int64_t> firstTimeMs;
+    std::optional<std::int64_t> lastTimeMs;
+    std::optional<std::int64_t> latestMs; ///< of every report with a time given to the windows
+    UnreadPositionLines unread;
+    /// The table's holders: layer index, bucket, position.
+    struct Holder {
+        int layer = 0;
+        int bucket = 0;
+        FarthestPosition position;
+    };
+    std::vector<Holder> table;
+    ConfirmationState confirmation;
+};
+
 /// The survey line by line on one thread: what the live feed uses, and the reference every
 /// split of the work over threads must equal byte for byte.
 class SurveyAccumulator {
@@ -96,6 +114,17 @@ class SurveyAccumulator {
     /// Moves whenever a counted report takes a bucket (FarthestPositions::changes).
     std::uint64_t tableChanges() const { return result_.farthest.changes(); }
 
+    /// What it holds, for going on with the survey later; not after finish().
+    AccumulatorState state() const;
+    /// Takes up a state() of an accumulator with the same settings, in place of what it holds.
+    void restore(const AccumulatorState& state);
+    /// Gives back the confirmation windows of aircraft not heard for a long time, by the
+    /// reports' own times (Confirmation::releaseIdle): a survey that runs for months calls it
+    /// now and then. The verdicts stay those of reports that come in time order.
+    void releaseIdleWindows();
+    /// The confirmation windows held now.
+    std::size_t windowsHeld() const { return confirmation_.windowsHeld(); }
+
   private:
     void count(const OrderedReport& report);
 
@@ -105,6 +134,7 @@ class SurveyAccumulator {
     SurveyResult result_;
     std::vector<OrderedReport> counted_; ///< what the confirmation hands out, line by line
     UnreadPositionLines unread_;
+    std::optional<std::int64_t> latestMs_;
 };
 
 } // namespace rangeconv::survey

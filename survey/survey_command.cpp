@@ -9,7 +9,9 @@
 #include "coverage/writer_text.h"
 #include "portable/console.h"
 #include "portable/stop_requests.h"
+#include "survey/survey_state.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <utility>
@@ -300,7 +302,7 @@ void runSurvey(const SurveyJob& job, const Publish& publish) {
     settings.maxRangeNm = job.maxRangeNm;
     settings.confirm = job.confirm;
     settings.mlat = job.mlat;
-    const SurveyOrigin origin = surveyOrigin(job);
+    SurveyOrigin origin = surveyOrigin(job);
     DocumentOptions document = surveyDocumentOptions(job);
     const EarlierResult none;
     const EarlierResult& competing = earlier ? *earlier : none;
@@ -316,16 +318,88 @@ void runSurvey(const SurveyJob& job, const Publish& publish) {
     };
 
     std::optional<SurveyResult> last;
+    std::optional<std::string> failedAtTheEnd;
     if (job.live) {
         SurveyAccumulator survey(settings);
+        const std::string liveName = liveInputName(*job.live);
+        // The survey the state holds goes on; its feeds stay in the notes.
+        std::vector<std::string> inputs;
+        std::optional<std::uint64_t> savedLines;
+        if (job.statePath) {
+            std::optional<SavedSurvey> saved;
+            if (const std::optional<std::string> bytes = readStateFile(*job.statePath))
+                saved = decodeSurveyState(*bytes, *job.statePath, settings);
+            if (saved) {
+                survey.restore(saved->survey);
+                inputs = saved->inputs;
+                savedLines = saved->survey.counts.lines;
+                std::string line = "state read from " + *job.statePath + ": " +
+                                   counted(saved->survey.table.size(), "point", "points") + ", " +
+                                   counted(saved->survey.counts.lines, "line", "lines");
+                if (saved->survey.firstTimeMs)
+                    line += " since " + logTimeText(*saved->survey.firstTimeMs);
+                sayOver(line + "; connecting to " + liveName);
+            } else {
+                sayOver("no state at " + *job.statePath + " yet; starting empty; connecting to " +
+                        liveName);
+            }
+        }
+        for (const std::string& input : inputs)
+            if (input != liveName)
+                origin.liveBefore.push_back(input);
+        if (std::find(inputs.begin(), inputs.end(), liveName) == inputs.end())
+            inputs.push_back(liveName);
+
+        bool ending = false;
+        // A failed write is said each time; the next one tries again.
+        const auto failed = [&](const OutputFailed& e) {
+            if (ending)
+                failedAtTheEnd = failedAtTheEnd.value_or(e.what());
+            else
+                sayOver(std::string(e.what()) + "; trying again at the next write");
+        };
         LiveHooks hooks;
         hooks.every = job.every;
+        bool publishFailed = false;
         hooks.publish = [&](const SurveyResult& result) {
             SurveyResult combined = withEarlierResult(result, station, competing);
             progress.clear();
-            publish(render(combined));
+            try {
+                publish(render(combined));
+                if (publishFailed && job.outputPath)
+                    sayOver(*job.outputPath + " written again");
+                publishFailed = false;
+            } catch (const OutputFailed& e) {
+                publishFailed = true;
+                failed(e);
+            }
             last.emplace(std::move(combined));
         };
+        if (job.statePath && job.saveState) {
+            hooks.saveEvery = job.stateEvery;
+            hooks.save = [&](LiveHooks::SaveCall call) {
+                ending = call == LiveHooks::SaveCall::End;
+                // The file holds these lines already.
+                if (call != LiveHooks::SaveCall::Asked && savedLines == survey.lines())
+                    return;
+                SavedSurvey saved{settings, inputs, survey.state()};
+                try {
+                    job.saveState(encodeSurveyState(saved));
+                } catch (const OutputFailed& e) {
+                    failed(e);
+                    return;
+                }
+                savedLines = saved.survey.counts.lines;
+                sayOver("state written to " + *job.statePath + ": " +
+                        counted(saved.survey.counts.lines, "line", "lines") + ", " +
+                        counted(saved.survey.counts.counted, "counted report", "counted reports") +
+                        ", " + counted(saved.survey.table.size(), "point", "points"));
+            };
+        } else {
+            hooks.save = [&](LiveHooks::SaveCall call) {
+                ending = call == LiveHooks::SaveCall::End;
+            };
+        }
         // The text takes a snapshot of the survey: only for a line that is shown.
         if (progress.shown())
             hooks.progress = [&progress](const LiveProgress& p) {
@@ -342,7 +416,8 @@ void runSurvey(const SurveyJob& job, const Publish& publish) {
             };
         // A stop request ends the listening; what was heard is published before the end.
         const portable::StopRequests stops;
-        surveyLive(*job.live, job.duration, survey, hooks);
+        const portable::WriteRequests writes;
+        surveyLive(*job.live, job.duration, survey, hooks, survey.lines());
     } else {
         LogSurveyHooks hooks;
         if (progress.shown())
@@ -364,10 +439,12 @@ void runSurvey(const SurveyJob& job, const Publish& publish) {
     progress.clear();
     if (job.watch && last)
         job.watch(*last, SurveyWatchState{false, true});
-    if (job.quiet || !last)
-        return;
-    for (const std::string& line : surveySummary(*last, earlier ? &*earlier : nullptr, job.confirm))
-        say(line);
+    if (!job.quiet && last)
+        for (const std::string& line :
+             surveySummary(*last, earlier ? &*earlier : nullptr, job.confirm))
+            say(line);
+    if (failedAtTheEnd)
+        throw OutputFailed(*failedAtTheEnd);
 }
 
 } // namespace rangeconv::survey

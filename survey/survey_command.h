@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,16 @@ struct SurveyWatchState {
 /// Gets the survey's result so far, the earlier result (--merge) competing, as the document
 /// would be drawn of it now. Called on the survey's own thread: it must not wait for long.
 using SurveyWatch = std::function<void(SurveyResult combined, const SurveyWatchState& state)>;
+
+/// A write of the document or of the state that failed: a live survey says so and goes on,
+/// trying again at the next write. what() names the file (UTF-8).
+class OutputFailed : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Replaces the state file with these bytes; throws OutputFailed.
+using SaveState = std::function<void(const std::string& bytes)>;
 
 /// One run of the survey command. Texts are UTF-8.
 struct SurveyJob {
@@ -56,6 +67,10 @@ struct SurveyJob {
     /// that moved it; when only the counts or the connection did, at most once a second; and
     /// once at the end. Empty: nobody watches. The documents are the same either way.
     SurveyWatch watch;
+    /// A live survey's state file: read at the start when it exists, written by saveState.
+    std::optional<std::string> statePath;
+    std::chrono::milliseconds stateEvery{15 * 60 * 1000};
+    SaveState saveState;
 };
 
 /// Where the job's reports come from and how they are screened, as its documents' notes say.

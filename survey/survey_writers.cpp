@@ -60,6 +60,8 @@ void addNote(OutputText& out, std::string_view text) {
     out.add("{ " + std::string(text) + " }");
 }
 
+} // namespace
+
 // The log's clock has no zone: its dates are shown as they were written.
 std::string logTimeText(std::int64_t ms) {
     using namespace std::chrono;
@@ -76,12 +78,16 @@ std::string logTimeText(std::int64_t ms) {
     return text;
 }
 
+namespace {
+
 void addNotes(const SurveyResult& result, const SurveyOrigin& origin, OutputText& out) {
     addNote(out, "rangeconv survey: the farthest position reports per bearing and altitude band");
     addNote(out, "Station Latitude=" + noteText(origin.latText) +
                      " Longitude=" + noteText(origin.lonText));
     for (const std::string& input : origin.inputs)
         addNote(out, (origin.savedResults ? "Merged " : "Log ") + noteText(input));
+    for (const std::string& live : origin.liveBefore)
+        addNote(out, "Live " + noteText(live));
     if (!origin.live.empty())
         addNote(out, "Live " + noteText(origin.live));
     if (origin.merged)

@@ -23,6 +23,7 @@ inline constexpr double kNoDataNm = 440;
 struct SurveyOrigin {
     std::vector<std::string> inputs; ///< the logs as messages name them; empty for a live feed
     std::string live;                ///< "HOST:PORT" of a live feed
+    std::vector<std::string> liveBefore; ///< the feeds a survey taken up listened to before
     std::string latText;             ///< the station as typed
     std::string lonText;
     std::optional<std::string> merged; ///< the earlier result merged in
@@ -31,6 +32,9 @@ struct SurveyOrigin {
     bool mlat = false; ///< MLAT positions counted too
     bool savedResults = false; ///< the inputs are earlier results, all merged (serve)
 };
+
+/// "2027-01-01 10:00:00": a time of the log's clock, as the notes show it.
+std::string logTimeText(std::int64_t ms);
 
 /// "612 position reports had no time; confirmed by order" (the last part only when reports
 /// were confirmed): for the summary and the notes, count as each writes its numbers.
