@@ -309,7 +309,8 @@ kept_lines() {
         [ $kept -le "${sent[run]}" ] ||
             fail "run $((run + 1)) counted $kept lines of the ${sent[run]} it was sent"
         note "run $((run + 1)): sent ${sent[run]} lines from line $((first[run] + 1)), kept $kept"
-        tail -n +$((first[run] + 1)) "$RUN/feed.log" | head -n "$kept" >>"$out"
+        awk -v from="${first[run]}" -v to=$((first[run] + kept)) \
+            'NR > to { exit } NR > from' "$RUN/feed.log" >>"$out"
         before=$now
         run=$((run + 1))
     done
