@@ -13,6 +13,10 @@ INCLUDE=systemd,systemd-sysv,dbus,lighttpd,curl
 
 deps="$BUILD_DIR/_deps"
 root="$deps/station-root-$ROOT_VERSION"
+mkdir -p "$deps"
+# One maker at a time; the others wait for its root.
+exec 9>"$deps/station-root.lock"
+flock 9
 if [ -f "$root/.complete" ]; then
     echo "$root"
     exit 0
@@ -43,10 +47,10 @@ mirror=${mirror:-http://deb.debian.org/debian}
 
 # Older versions of the root are of no more use.
 for old in "$deps"/station-root-*; do
-    [ -e "$old" ] && [ "$old" != "$root" ] && rm -rf --one-file-system "$old"
+    case $old in "$root" | "$root.log") continue ;; esac
+    [ -e "$old" ] && rm -rf --one-file-system "$old"
 done
 rm -rf --one-file-system "$root"
-mkdir -p "$deps"
 start=$SECONDS
 echo "Making the station's Debian 12 root in $root from $mirror" >&2
 debootstrap --variant=minbase --include="$INCLUDE" bookworm "$root" "$mirror" \

@@ -47,7 +47,10 @@ note "full: $failed failures said, counting went on ($lines_full to $lines_later
 in_ct rm /var/lib/rangeconv/fill
 wait_for 10 more_state_writes "$inv" "$writes_full" ||
     fail "no state written within 10 s of room coming back"
-note "written again once there was room"
+outline_lines() { in_ct sed -n 's/^{ Lines \([0-9]*\),.*/\1/p' /var/lib/rangeconv/coverage.out; }
+outline_grew() { [ "$(outline_lines)" -gt "$lines_later" ]; }
+wait_for 10 outline_grew || fail "the outline was not written again within 10 s of room coming back"
+note "the state and the outline written again once there was room"
 sleep 1
 in_ct systemctl stop "$UNIT"
 kept_lines "$RUN/kept.log" "$inv"

@@ -1,8 +1,8 @@
 # Sourced by each station test: boots a fresh overlay of the cached Debian 12 root with
 # systemd-nspawn, runs commands inside it, and takes it all down again on every path. Each
 # test is run as
-#   bash TEST.sh ROOT DEB WORK_DIR RANGECONV TOOLS_DIR
-# ROOT the cached root (scripts/station_root.sh), DEB the amd64 rangeconv .deb (or a folder
+#   bash TEST.sh BUILD_DIR DEB WORK_DIR RANGECONV TOOLS_DIR
+# BUILD_DIR the build folder whose root it boots (scripts/station_root.sh makes it once), DEB the amd64 rangeconv .deb (or a folder
 # holding one), WORK_DIR where the overlays go, RANGECONV the host's build (the offline
 # survey that the service's coverage is compared with), TOOLS_DIR the host's sbs-feed (the
 # decoder's port) and sbs-log-gen (its log).
@@ -15,10 +15,10 @@ set -euo pipefail
 STATION_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 [ $# -ge 5 ] || {
-    echo "usage: $0 ROOT DEB WORK_DIR RANGECONV TOOLS_DIR" >&2
+    echo "usage: $0 BUILD_DIR DEB WORK_DIR RANGECONV TOOLS_DIR" >&2
     exit 2
 }
-STATION_ROOT=$1
+STATION_ROOT=$(bash "$STATION_LIB_DIR/../../scripts/station_root.sh" "$1")
 STATION_DEB=$2
 STATION_WORK=$3
 RANGECONV=$4
