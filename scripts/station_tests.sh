@@ -33,7 +33,8 @@ build_host_side() {
     cmake -S "$ROOT" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_PREFIX_PATH="$build_dir/_deps/prefix" -DRANGECONV_WERROR=ON \
         -DRANGECONV_BUILD_TESTS=ON -DRANGECONV_STATION_TESTS=ON >/dev/null
-    cmake --build "$build_dir" --parallel "$(nproc)" --target rangeconv sbs-feed sbs-log-gen
+    cmake --build "$build_dir" --parallel "$(($(nproc) < 6 ? $(nproc) : 6))" \
+        --target rangeconv sbs-feed sbs-log-gen
 }
 timed "the host's build" build_host_side
 timed "the root" "$ROOT/scripts/station_root.sh" "$build_dir"

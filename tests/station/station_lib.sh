@@ -59,6 +59,7 @@ STATION_START=$SECONDS
 # The processes of this test that the watchdog ends if the test cannot: one "PID START" a
 # line, START the process's start time, so that a PID taken again by another is left alone.
 : >"$RUN/pids"
+: >"$RUN/cgroups"
 
 note() { echo "[$((SECONDS - STATION_START))s] $*"; }
 fail() {
@@ -78,6 +79,16 @@ wait_for() {
         [ $SECONDS -lt $until ] || return 1
         sleep 0.2
     done
+}
+
+# The container's cgroups, once its processes are gone: the deepest first.
+remove_cgroups() {
+    local group
+    [ -f "$1/cgroups" ] || return 0
+    while read -r group; do
+        [ -d "$group" ] && find "$group" -depth -type d -exec rmdir {} + 2>/dev/null
+    done <"$1/cgroups"
+    return 0
 }
 
 station_cleanup() {
@@ -107,6 +118,7 @@ station_cleanup() {
         [ -n "$pid" ] && [ "$(start_time_of "$pid")" = "$start" ] && kill -KILL "$pid" 2>/dev/null
     done <"$RUN/pids"
     mountpoint -q "$MERGED" && { umount "$MERGED" || umount -l "$MERGED"; }
+    remove_cgroups "$RUN"
     rm -rf --one-file-system "$RUN"
     note "done, status $status"
     exit $status
@@ -133,9 +145,21 @@ station_boot() {
     name=station-$(basename "$RUN" | tr -c 'a-zA-Z0-9\n' '-')
     # No machined nor systemd on this host: not registered, no scope of its own. The console
     # goes to a file; no terminal is asked for.
-    systemd-nspawn --quiet --directory="$MERGED" --machine="$name" --boot --private-network \
-        --register=no --keep-unit --console=pipe "$@" \
-        </dev/null >"$RUN/console.log" 2>&1 &
+    # With no systemd on the host to give it a scope, nspawn puts the container beside itself
+    # in its own cgroup; two containers in one cgroup would share their units' cgroups (a
+    # kill in one reaching the other's processes). A cgroup of its own in each hierarchy.
+    local hierarchy
+    for hierarchy in /sys/fs/cgroup/systemd /sys/fs/cgroup/unified /sys/fs/cgroup; do
+        [ -e "$hierarchy/cgroup.procs" ] || continue
+        [ "$hierarchy" = /sys/fs/cgroup ] && [ -e /sys/fs/cgroup/systemd ] && continue
+        mkdir "$hierarchy/$name"
+        echo "$hierarchy/$name" >>"$RUN/cgroups"
+    done
+    (
+        while read -r group; do echo "$BASHPID" >"$group/cgroup.procs"; done <"$RUN/cgroups"
+        exec systemd-nspawn --quiet --directory="$MERGED" --machine="$name" --boot \
+            --private-network --register=no --keep-unit --console=pipe "$@"
+    ) </dev/null >"$RUN/console.log" 2>&1 &
     NSPAWN_PID=$!
     remember_pid "$NSPAWN_PID"
     local until=$((SECONDS + 30))

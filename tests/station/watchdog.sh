@@ -23,5 +23,8 @@ tac "$run/pids" 2>/dev/null | while read -r pid start; do
 done
 sleep 1
 mountpoint -q "$run/root" && { umount "$run/root" || umount -l "$run/root"; }
+while read -r group; do
+    [ -d "$group" ] && find "$group" -depth -type d -exec rmdir {} + 2>/dev/null
+done <"$run/cgroups"
 rm -rf --one-file-system "$run"
 echo "watchdog: removed $run"
