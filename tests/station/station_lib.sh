@@ -94,6 +94,8 @@ remove_cgroups() {
 station_cleanup() {
     local status=$?
     trap - EXIT INT TERM
+    # Every step is tried, whatever the one before it did.
+    set +e
     if [ -n "$LEADER" ] && kill -0 "$LEADER" 2>/dev/null; then
         [ $status -eq 0 ] || {
             echo "--- the container's journal, last lines:" >&2
