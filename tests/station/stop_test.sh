@@ -27,7 +27,10 @@ lines=$(state_lines_of "$inv")
 [ -n "$lines" ] || fail "no state write in the journal"
 [ "$lines" -gt 0 ] || fail "the state written at the stop counts no line"
 summaries=$(grep -cE '^rangeconv: [0-9,]+ lines?, ' "$RUN/journal.txt" || true)
-[ "$summaries" -eq 1 ] || fail "$summaries summaries in the journal, not one"
+[ "$summaries" -eq 1 ] || {
+    in_ct systemctl cat "$UNIT" | grep -q -- '--quiet' && echo "(the unit runs the survey with --quiet)" >&2
+    fail "$summaries summaries in the journal, not one"
+}
 # The outline is the state's: the same lines, and the offline survey's of them.
 in_ct grep -q "^{ Lines $lines, " /var/lib/rangeconv/coverage.out ||
     fail "the outline does not count the $lines lines of the state"
