@@ -86,7 +86,7 @@ constexpr std::string_view kDetails =
     "  --every SPAN    also write the -o file every SPAN while the live survey runs\n"
     "  --state FILE    the live survey's whole state: read at the start when it exists (the\n"
     "                  survey goes on), written every --state-every, on SIGHUP and at the end\n"
-    "  --state-every SPAN  how often the state is written (default 15m)\n"
+    "  --state-every S how often --state is written, a SPAN (default 15m)\n"
     "  --merge FILE    an earlier result (or any outline) whose points compete with the new ones\n"
     "  --as KIND       what survey writes: out, range, kml, geojson, svg or stats (default out)\n"
     "  --threads N     threads that read the logs (default: every core)\n"
@@ -400,8 +400,7 @@ void checkServe(const Options& options) {
     if (std::find(options.inputs.begin(), options.inputs.end(), kStandardInputPath) !=
         options.inputs.end())
         fail("serve reads its inputs again when they change: standard input cannot be one");
-    if (options.comparePath == kStandardInputPath &&
-        options.theoreticalPath == kStandardInputPath)
+    if (options.comparePath == kStandardInputPath && options.theoreticalPath == kStandardInputPath)
         fail("standard input can be read only once");
 }
 

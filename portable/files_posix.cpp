@@ -120,8 +120,8 @@ std::FILE* openFile(const std::string& path, const char* mode) {
 std::size_t readAt(std::FILE* file, std::uint64_t offset, char* into, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::pread(::fileno(file), into + done, size - done,
-                                  static_cast<off_t>(offset + done));
+        const ssize_t n =
+            ::pread(::fileno(file), into + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -335,8 +335,7 @@ std::vector<std::string> removeStaleTemporaries(const std::string& target) {
     const std::string stem = "." + target.substr(start) + ".";
     std::vector<std::string> removed;
     WIN32_FIND_DATAW found{};
-    const HANDLE search =
-        ::FindFirstFileW(wideFromUtf8(folder + stem + "??????").c_str(), &found);
+    const HANDLE search = ::FindFirstFileW(wideFromUtf8(folder + stem + "??????").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return removed;
     std::vector<std::string> names;

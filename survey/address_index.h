@@ -48,7 +48,8 @@ class AddressIndex {
         std::vector<std::uint32_t> byNumber(size_);
         for (const std::uint64_t slot : slots_)
             if (slot != 0)
-                byNumber[static_cast<std::uint32_t>(slot) - 1] = static_cast<std::uint32_t>(slot >> 32);
+                byNumber[static_cast<std::uint32_t>(slot) - 1] =
+                    static_cast<std::uint32_t>(slot >> 32);
         return byNumber;
     }
 

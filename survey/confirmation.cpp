@@ -211,10 +211,10 @@ void Confirmation::releaseIdle(std::int64_t nowMs) {
             const Entry& newest =
                 track.ring[(track.next + kConfirmationWindow - 1) % kConfirmationWindow];
             // Subtracted so that no time, however odd, overflows.
-            idle = newest.ordered.report.timeMs < nowMs &&
-                   static_cast<std::uint64_t>(nowMs) -
-                           static_cast<std::uint64_t>(newest.ordered.report.timeMs) >
-                       static_cast<std::uint64_t>(kWindowKeptMs);
+            idle = newest.ordered.report.timeMs<
+                nowMs&& static_cast<std::uint64_t>(nowMs) -
+                static_cast<std::uint64_t>(
+                    newest.ordered.report.timeMs)> static_cast<std::uint64_t>(kWindowKeptMs);
         }
         if (!idle) {
             kept.push_back(static_cast<std::uint32_t>(number));
@@ -249,9 +249,8 @@ ConfirmationState Confirmation::state() const {
             const Track& track = tracks_[number];
             for (int k = track.size; k >= 1; --k) {
                 const int slot = (track.next - k + kConfirmationWindow) % kConfirmationWindow;
-                window.reports.push_back(
-                    {track.ring[static_cast<std::size_t>(slot)].ordered,
-                     (track.pending & (1u << slot)) != 0});
+                window.reports.push_back({track.ring[static_cast<std::size_t>(slot)].ordered,
+                                          (track.pending & (1u << slot)) != 0});
             }
             if (track.untimed != kNoUntimed) {
                 const Untimed& untimed = untimed_[track.untimed];
@@ -289,8 +288,8 @@ void Confirmation::restore(const ConfirmationState& state) {
         for (std::size_t i = skip; i < window.reports.size(); ++i) {
             const ConfirmationState::Waiting& waiting = window.reports[i];
             const int slot = track.size;
-            track.ring[static_cast<std::size_t>(slot)] = {
-                waiting.ordered, cosLatitude(waiting.ordered.report.lat)};
+            track.ring[static_cast<std::size_t>(slot)] = {waiting.ordered,
+                                                          cosLatitude(waiting.ordered.report.lat)};
             if (waiting.pending)
                 track.pending |= static_cast<std::uint8_t>(1u << slot);
             ++track.size;

@@ -146,8 +146,8 @@ class Confirmation {
 
     bool required_;
     AddressIndex aircraft_;
-    AddressIndex retired_{0}; ///< addresses whose windows were given back
-    std::size_t returned_ = 0; ///< of them, those that came back into aircraft_
+    AddressIndex retired_{0};   ///< addresses whose windows were given back
+    std::size_t returned_ = 0;  ///< of them, those that came back into aircraft_
     std::vector<Track> tracks_; ///< by the aircraft's number in aircraft_
     std::vector<Untimed> untimed_;
     std::uint64_t notConfirmed_ = 0;

@@ -129,8 +129,7 @@ class LiveRun {
     LiveRun(const LiveSource& source, std::optional<milliseconds> duration,
             SurveyAccumulator& survey, const LiveHooks& hooks, std::uint64_t firstLineNumber)
         : source_(source), name_(liveInputName(source)), survey_(survey), hooks_(hooks),
-          start_(Clock::now()), nextRelease_(start_ + kReleaseEvery),
-          lineNumber_(firstLineNumber) {
+          start_(Clock::now()), nextRelease_(start_ + kReleaseEvery), lineNumber_(firstLineNumber) {
         if (duration)
             deadline_ = start_ + *duration;
         if (hooks.every && hooks.every->count() > 0)
@@ -244,7 +243,8 @@ class LiveRun {
             nextRelease_ = now + kReleaseEvery;
         }
         if (portable::WriteRequests::take() && !stopping()) {
-            if (hooks_.publish && !nothingReadError(name_, survey_.unreadPositionLines()))
+            if (hooks_.publish && hooks_.publishOnRequest &&
+                !nothingReadError(name_, survey_.unreadPositionLines()))
                 hooks_.publish(survey_.snapshot());
             if (hooks_.save)
                 hooks_.save(LiveHooks::SaveCall::Asked);

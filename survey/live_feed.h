@@ -45,6 +45,8 @@ struct LiveHooks {
     /// survey.finish()'s result: the survey has ended then.
     std::function<void(const SurveyResult&)> publish;
     std::optional<std::chrono::milliseconds> every;
+    /// A write request (portable::WriteRequests) publishes too: there is a file to replace.
+    bool publishOnRequest = false;
     /// At most four times a second; may be empty.
     std::function<void(const LiveProgress&)> progress;
     /// Four times a second while it runs, terminal or not, for whoever shows the survey as it

@@ -49,8 +49,7 @@ std::string withThousands(std::uint64_t n) {
 
 SurveyAccumulator::SurveyAccumulator(const SurveySettings& settings)
     : settings_(settings), station_(StationView::withBucketGrid(settings.station)),
-      confirmation_(settings.confirm),
-      result_(station_) {}
+      confirmation_(settings.confirm), result_(station_) {}
 
 void SurveyAccumulator::addLine(std::string_view line, std::string_view input,
                                 std::uint64_t lineNumber, std::optional<std::int64_t> arrivalMs) {

@@ -360,6 +360,7 @@ void runSurvey(const SurveyJob& job, const Publish& publish) {
         };
         LiveHooks hooks;
         hooks.every = job.every;
+        hooks.publishOnRequest = job.outputPath.has_value();
         bool publishFailed = false;
         hooks.publish = [&](const SurveyResult& result) {
             SurveyResult combined = withEarlierResult(result, station, competing);

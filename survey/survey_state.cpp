@@ -66,8 +66,8 @@ class Fields {
     // Exact: hexadecimal, as std::to_chars writes it and std::from_chars reads it back.
     Fields& add(double d) {
         char buffer[64];
-        const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, d,
-                                                std::chars_format::hex);
+        const auto [end, error] =
+            std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::hex);
         text_ += ' ';
         text_.append(buffer, end);
         return *this;
@@ -175,7 +175,8 @@ class Reader {
             if (i + 2 >= w.size())
                 throw Unreadable{};
             unsigned value = 0;
-            const auto [end, error] = std::from_chars(w.data() + i + 1, w.data() + i + 3, value, 16);
+            const auto [end, error] =
+                std::from_chars(w.data() + i + 1, w.data() + i + 3, value, 16);
             if (error != std::errc() || end != w.data() + i + 3)
                 throw Unreadable{};
             bytes += static_cast<char>(value);
@@ -221,8 +222,8 @@ std::optional<std::string> otherSettings(const SurveySettings& saved, const Surv
                shortest(saved.station.lon) + "; this one is " + shortest(now.station.lat) + ", " +
                shortest(now.station.lon) + "): give that station's --lat and --lon";
     if (saved.maxRangeNm != now.maxRangeNm)
-        return "surveyed with --max-range " + shortest(saved.maxRangeNm) + " (this run: " +
-               shortest(now.maxRangeNm) + "): give the same --max-range";
+        return "surveyed with --max-range " + shortest(saved.maxRangeNm) +
+               " (this run: " + shortest(now.maxRangeNm) + "): give the same --max-range";
     if (saved.confirm != now.confirm)
         return saved.confirm ? "surveyed with each report confirmed (this run: --no-confirm): "
                                "leave out --no-confirm"
@@ -489,14 +490,16 @@ std::optional<std::string> readStateFile(const std::string& path) {
         if (error == ENOENT && !stamp.exists) {
             // Nothing there yet, but the folder must be, to take the first write.
             const std::size_t start = portable::nameStart(path);
-            const std::string folder = start == 0 ? "." : path.substr(0, start);
+            // Without its last separator, but for a root ("/", "C:\\").
+            const bool root = start == 1 || (start >= 2 && path[start - 2] == ':');
+            const std::string folder = start == 0 ? "." : path.substr(0, root ? start : start - 1);
             if (portable::fileStamp(folder).exists)
                 return std::nullopt;
             throw StateFileError(path + ": cannot write the survey state there: its folder " +
                                  folder + " does not exist");
         }
-        throw StateFileError(path + ": cannot read the survey state: " +
-                             portable::errorText(error ? error : EIO));
+        throw StateFileError(
+            path + ": cannot read the survey state: " + portable::errorText(error ? error : EIO));
     }
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(raw, std::fclose);
     std::string bytes;
@@ -508,8 +511,8 @@ std::optional<std::string> readStateFile(const std::string& path) {
             break;
     }
     if (std::ferror(file.get()))
-        throw StateFileError(path + ": cannot read the survey state: " +
-                             portable::errorText(errno ? errno : EIO));
+        throw StateFileError(
+            path + ": cannot read the survey state: " + portable::errorText(errno ? errno : EIO));
     return bytes;
 }
 

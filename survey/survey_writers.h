@@ -21,15 +21,15 @@ inline constexpr double kNoDataNm = 440;
 /// Where a survey's reports came from and how they were screened, for the outline's notes.
 /// Texts are UTF-8.
 struct SurveyOrigin {
-    std::vector<std::string> inputs; ///< the logs as messages name them; empty for a live feed
-    std::string live;                ///< "HOST:PORT" of a live feed
+    std::vector<std::string> inputs;     ///< the logs as messages name them; empty for a live feed
+    std::string live;                    ///< "HOST:PORT" of a live feed
     std::vector<std::string> liveBefore; ///< the feeds a survey taken up listened to before
-    std::string latText;             ///< the station as typed
+    std::string latText;                 ///< the station as typed
     std::string lonText;
     std::optional<std::string> merged; ///< the earlier result merged in
     double maxRangeNm = 500;
     bool confirm = true;
-    bool mlat = false; ///< MLAT positions counted too
+    bool mlat = false;         ///< MLAT positions counted too
     bool savedResults = false; ///< the inputs are earlier results, all merged (serve)
 };
 

@@ -154,6 +154,43 @@ TEST(StopRequestsTest, TheFirstSignalOnlyRequestsAStop) {
     }
 }
 
+// While writes are requested by SIGHUP, it no longer stops: each one is one request, taken once;
+// SIGINT and SIGTERM still stop. A SIGHUP during a file's write is a request too, and the file
+// is finished. Gone, SIGHUP stops again.
+TEST(StopRequestsTest, SighupRequestsAWriteWhileWritesAreRequested) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("live_feed_test_hup_" + std::to_string(::getpid()));
+    std::ofstream(file) << "half";
+    {
+        const portable::StopRequests stops;
+        {
+            const portable::WriteRequests writes;
+            EXPECT_FALSE(portable::WriteRequests::take());
+            std::raise(SIGHUP);
+            EXPECT_FALSE(portable::StopRequests::requested());
+            EXPECT_TRUE(portable::WriteRequests::take());
+            EXPECT_FALSE(portable::WriteRequests::take()) << "taken twice";
+            {
+                const portable::RemovalOnInterrupt removal(file.string());
+                std::raise(SIGHUP);
+            }
+            EXPECT_TRUE(std::filesystem::exists(file));
+            EXPECT_FALSE(portable::StopRequests::requested());
+            EXPECT_TRUE(portable::WriteRequests::take());
+            std::raise(SIGTERM);
+            EXPECT_TRUE(portable::StopRequests::requested());
+            EXPECT_FALSE(portable::WriteRequests::take());
+        }
+        EXPECT_FALSE(portable::WriteRequests::take());
+    }
+    {
+        const portable::StopRequests stops;
+        std::raise(SIGHUP);
+        EXPECT_TRUE(portable::StopRequests::requested());
+    }
+    std::filesystem::remove(file);
+}
+
 TEST(StopRequestsTest, ASecondSignalEndsTheProgram) {
     EXPECT_EXIT(
         {
@@ -495,19 +532,22 @@ TEST(LiveFeedTest, ARefusedConnectionIsRetriedUntilTheDeadline) {
     EXPECT_EQ(calls.published[0].counts.lines, 0u);
 }
 
-TEST(LiveFeedTest, AHostThatDoesNotResolveIsAnErrorAtOnce) {
+// A name that does not resolve may resolve later (a station's network comes up after the
+// survey): it is retried as a refused connection is, each retry saying why.
+TEST(LiveFeedTest, AHostThatDoesNotResolveIsRetried) {
     Calls calls;
     SurveyAccumulator survey(settings());
     // Refused by the resolver itself, without asking a name server.
-    try {
-        surveyLive(LiveSource{"no..such..host", 30003}, 20s, survey, recording(calls));
-        ADD_FAILURE() << "no error";
-    } catch (const HostNotFound& error) {
-        EXPECT_TRUE(std::string(error.what()).starts_with("cannot resolve no..such..host: "))
-            << error.what();
+    surveyLive(LiveSource{"no..such..host", 30003}, 2500ms, survey, recording(calls));
+    ASSERT_GE(calls.said.size(), 2u);
+    for (std::size_t i = 0; i < calls.said.size(); ++i) {
+        EXPECT_TRUE(calls.said[i].starts_with("cannot resolve no..such..host: ")) << calls.said[i];
+        EXPECT_TRUE(calls.said[i].ends_with(" (the name did not resolve); retrying in " +
+                                            std::to_string(1 << i) + " s"))
+            << calls.said[i];
     }
-    EXPECT_TRUE(calls.said.empty());
-    EXPECT_TRUE(calls.published.empty());
+    ASSERT_EQ(calls.published.size(), 1u);
+    EXPECT_EQ(calls.published[0].counts.lines, 0u);
 }
 
 // A stop while connected ends the run with the lines that were whole; what came of the last

@@ -381,6 +381,10 @@ TEST_F(SurveyCliTest, UsageErrors) {
         {"station_off_the_globe",
          {"survey", "small.log", "--lat", "91", "--lon", kLon},
          "the station's latitude 91 is outside [-90, 90]"},
+        // A station that is not a number is the command line's fault too.
+        {"bad_latitude",
+         {"survey", "small.log", "--lat", "51,47", "--lon", kLon},
+         "--lat: '51,47' is not a valid floating point value"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -416,9 +420,6 @@ TEST_F(SurveyCliTest, FailedSurveyLeavesTheFileAsItWas) {
          withStation({"survey", "small.log", "--merge", "../layered_bad_distance.out"}),
          "rangeconv: ../layered_bad_distance.out: '050,0' is not a valid floating point "
          "value\n"},
-        {"bad_latitude",
-         {"survey", "small.log", "--lat", "51,47", "--lon", kLon},
-         "rangeconv: '51,47' is not a valid floating point value\n"},
         // Dates rewritten as 2016-03-10: every position line unreadable, nothing counted.
         {"no_position_line_readable", withStation({"survey", "../survey_variants/unreadable.sbs"}),
          "rangeconv: ../survey_variants/unreadable.sbs: none of its 4 position lines could be "
@@ -789,7 +790,8 @@ TEST_F(SurveyCliTest, LogBeyondTwoGibibytesIsReadToItsEnd) {
     fs::create_directory(shortRun);
     writeBytes(shortRun / "day.log", head + std::string(2u << 20, '\0') + "\n" + small);
     {
-        const int fd = ::open((big / "day.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int fd =
+            ::open((big / "day.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ASSERT_GE(fd, 0);
         const std::string tail = "\n" + small;
         const bool written =

@@ -101,7 +101,11 @@ class SurveyLiveTest : public ::testing::Test {
         return expected;
     }
 
-    std::string err() const { return readBytes((captures_ / "stderr").string()); }
+    // Empty until the program has opened it.
+    std::string err() const {
+        const fs::path path = captures_ / "stderr";
+        return fs::exists(path) ? readBytes(path.string()) : std::string();
+    }
 
     fs::path binary_;
     std::optional<testing_support::ScratchDir> scratch_;
@@ -214,19 +218,41 @@ TEST_F(SurveyLiveTest, TheDurationEndsTheRun) {
     EXPECT_EQ(err(), expected.err);
 }
 
-// A name that does not resolve is not retried: the run fails at once and writes nothing.
-TEST_F(SurveyLiveTest, AHostThatDoesNotResolveFailsAtOnce) {
-    const fs::path out = work_ / "live.out";
+// A name that does not resolve (yet: a station's decoder may come up after it) is retried like
+// a refused connection, each retry saying so; a stop ends the run as usual, the state written.
+TEST_F(SurveyLiveTest, AHostThatDoesNotResolveIsRetriedUntilStopped) {
+    const int stop = testing_support::testingWindowsBuild() ? SIGINT : SIGTERM;
+    const fs::path state = work_ / "s.state";
     // The system's resolver refuses the name itself, without asking a name server.
-    const testing_support::ProgramRun r =
-        testing_support::runProgram(binary_,
-                                    {"survey", "--connect", "no..such..host", "--duration", "60s",
-                                     "--lat", kLat, "--lon", kLon, "-o", out.string()},
-                                    settings());
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.starts_with("rangeconv: cannot resolve no..such..host: ")) << r.err;
-    EXPECT_EQ(occurrences(r.err, "\n"), 1u) << r.err;
-    EXPECT_TRUE(namesIn(work_).empty());
+    Converter converter(testing_support::startProgram(binary_,
+                                                      {"survey", "--connect", "no..such..host",
+                                                       "--duration", "60s", "--lat", kLat, "--lon",
+                                                       kLon, "--state", state.string(), "--quiet"},
+                                                      settings()));
+    ASSERT_GT(converter.pid(), 0);
+    ASSERT_TRUE(pollUntil(
+        [&] { return occurrences(err(), "; retrying in 2 s\n") >= 1 || converter.ended(); },
+        std::chrono::seconds(30)))
+        << err();
+    ASSERT_FALSE(converter.ended()) << err();
+    EXPECT_EQ(::kill(converter.pid(), stop), 0);
+    ASSERT_TRUE(pollUntil([&] { return converter.ended(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(WIFEXITED(converter.status()) && WEXITSTATUS(converter.status()) == 0)
+        << "wait status " << converter.status() << "\n"
+        << err();
+    const std::string said = err();
+    EXPECT_TRUE(said.starts_with("rangeconv: no state at " + state.string() +
+                                 " yet; starting empty; connecting to no..such..host:30003\n"
+                                 "rangeconv: cannot resolve no..such..host: "))
+        << said;
+    EXPECT_NE(said.find(" (the name did not resolve); retrying in 1 s\n"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find(" (the name did not resolve); retrying in 2 s\n"), std::string::npos)
+        << said;
+    EXPECT_TRUE(said.ends_with("rangeconv: state written to " + state.string() +
+                               ": 0 lines, 0 counted reports, 0 points\n"))
+        << said;
+    EXPECT_EQ(namesIn(work_), std::set<std::string>{"s.state"});
 }
 
 } // namespace
