@@ -60,16 +60,24 @@ for component in geographiclib httplib; do
     tarball="$orig-$component.tar.xz"
     [ -f "$tarball" ] && continue
     echo "Making $(basename "$tarball")"
-    tar -C "$work" --transform "s|^$component-src|$component|" --sort=name --owner=0 --group=0 \
-        --numeric-owner --mtime="$stamp" -cJf "$tarball.part" "$component-src"
+    # Without quilt's .pc/: apt-get source gave the tree with Debian's patches applied.
+    tar -C "$work" --exclude="$component-src/.pc" --transform "s|^$component-src|$component|" \
+        --sort=name --owner=0 --group=0 --numeric-owner --mtime="$stamp" -cJf "$tarball.part" "$component-src"
     mv "$tarball.part" "$tarball"
 done
 
-# Our own tarball: what git knows of the worktree as it is now (edits too), without debian/.
+# What git knows of the worktree as it is now, edits and new files too, NUL-separated.
+# Usage: worktree_files [PATHSPEC...]
+worktree_files() {
+    (cd "$ROOT" && git ls-files -z --cached --others --exclude-standard -- "$@") |
+        (cd "$ROOT" && while IFS= read -r -d '' f; do
+            if [ -e "$f" ]; then printf '%s\0' "$f"; fi
+        done)
+}
+
+# Our own tarball, without debian/.
 echo "Making $(basename "$orig.tar.xz") from the worktree"
-(cd "$ROOT" && git ls-files -z --cached --others --exclude-standard) |
-    (cd "$ROOT" && while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done) |
-    grep -zv '^debian/' |
+worktree_files ':!debian' |
     tar -C "$ROOT" --null -T - --transform "s|^|$name-$upstream/|" --sort=name --owner=0 \
         --group=0 --numeric-owner --mtime="$stamp" -cJf "$orig.tar.xz.part"
 mv "$orig.tar.xz.part" "$orig.tar.xz"
@@ -86,9 +94,7 @@ for component in geographiclib httplib; do
     ln -sf "../$(basename "$orig-$component.tar.xz")" "$srcdir/"
 done
 ln -sf "../$(basename "$orig.tar.xz")" "$srcdir/"
-(cd "$ROOT" && git ls-files -z --cached --others --exclude-standard -- debian) |
-    (cd "$ROOT" && while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done) |
-    tar -C "$ROOT" --null -T - -cf - | tar -C "$srcdir/$name-$upstream" -xf -
+worktree_files debian | tar -C "$ROOT" --null -T - -cf - | tar -C "$srcdir/$name-$upstream" -xf -
 (cd "$srcdir" && dpkg-source -q -b "$name-$upstream") >"$work/source.log" 2>&1 || {
     cat "$work/source.log" >&2
     exit 1

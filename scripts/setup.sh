@@ -14,9 +14,11 @@ WINDOW_PACKAGES=(qt6-base-dev libgl-dev qt6-qpa-plugins fonts-liberation)
 # dump1090-mutability: a real decoder, network only, that the survey's interoperation test feeds.
 # zstd and xz-utils: the tools whose files the survey's tests read. python3: the comparison's
 # input generator. python3-selenium, chromium and chromium-driver: the live page's browser tests.
-# strace: the order of the survey state's writes, syncs and renames.
+# strace: the order of the survey state's writes, syncs and renames. bash-completion: the
+# completion's test.
 TEST_PACKAGES=(googletest libgtest-dev gdal-bin libxml2-utils xvfb xauth libxcb1-dev librsvg2-bin
-    dump1090-mutability zstd xz-utils python3 python3-selenium chromium chromium-driver strace)
+    dump1090-mutability zstd xz-utils python3 python3-selenium chromium chromium-driver strace
+    bash-completion)
 
 [ "$(type -t build_geographiclib)" = function ] ||
     source "$(dirname "${BASH_SOURCE[0]}")/geographiclib.sh"
