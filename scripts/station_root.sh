@@ -7,9 +7,17 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=$(realpath -m "${1:-$ROOT/build}")
-ROOT_VERSION=1
-# systemd and dbus boot it; lighttpd serves the page; curl asks for it from inside.
+ROOT_VERSION=2
+# systemd and dbus boot it; lighttpd serves the page; curl asks for it from inside. The
+# container has no network: what the package depends on by name (debian/control) must be in
+# the root already, and a change there makes a new root too.
 INCLUDE=systemd,systemd-sysv,dbus,lighttpd,curl
+package_depends=$(
+    awk '/^Package: / { ours = ($2 == "rangeconv") } ours && /^Depends:/ { sub(/^Depends:/, ""); print; exit }' \
+        "$ROOT/debian/control" 2>/dev/null | tr ',' '\n' | sed -E 's/\|.*//; s/\(.*\)//; s/\$\{[^}]*\}//; s/[[:space:]]//g' |
+        grep -v '^$' | sort -u | paste -sd, || true
+)
+[ -n "$package_depends" ] && INCLUDE=$INCLUDE,$package_depends
 
 deps="$BUILD_DIR/_deps"
 root="$deps/station-root-$ROOT_VERSION"
@@ -17,7 +25,7 @@ mkdir -p "$deps"
 # One maker at a time; the others wait for its root.
 exec 9>"$deps/station-root.lock"
 flock 9
-if [ -f "$root/.complete" ]; then
+if [ -f "$root/.complete" ] && [ "$(cut -d' ' -f3 "$root/.complete")" = "$INCLUDE" ]; then
     echo "$root"
     exit 0
 fi
