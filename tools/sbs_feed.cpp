@@ -34,7 +34,7 @@ const char* kUsage =
     "                [--for SECONDS]\n"
     "\n"
     "  --log FILE       the SBS lines to serve, in order, over all connections\n"
-    "  --listen A:P     where to listen (default 127.0.0.1:30003)\n"
+    "  --listen A:P     where to listen (default 127.0.0.1:30003; port 0: a free one)\n"
     "  --rate LINES     lines a second (default 200)\n"
     "  --record FILE    append a line per connection when it ends:\n"
     "                   'connection N first F sent S' (F counts from 0; S lines wholly sent)\n"
@@ -88,7 +88,9 @@ Options parse(int argc, char** argv) {
             const auto colon = value.rfind(':');
             if (colon == std::string::npos) usageError("--listen takes ADDR:PORT, not '" + value + "'");
             options.address = value.substr(0, colon);
-            const long port = positiveNumber("--listen's port", value.substr(colon + 1));
+            // Port 0: a free one, said in the 'listening on' line.
+            const std::string portText = value.substr(colon + 1);
+            const long port = portText == "0" ? 0 : positiveNumber("--listen's port", portText);
             if (port > 65535) usageError("--listen's port is above 65535: " + value);
             options.port = static_cast<int>(port);
         } else if (arg == "--rate") {
@@ -126,7 +128,7 @@ Log readLog(const std::string& path) {
     return log;
 }
 
-int listenOn(const Options& options) {
+int listenOn(const Options& options, int& port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) fail(std::string("socket: ") + std::strerror(errno));
     const int on = 1;
@@ -139,6 +141,10 @@ int listenOn(const Options& options) {
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0)
         fail("cannot listen on " + options.address + ":" + std::to_string(options.port) + ": " +
              std::strerror(errno));
+    socklen_t length = sizeof address;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        fail(std::string("getsockname: ") + std::strerror(errno));
+    port = ntohs(address.sin_port);
     return fd;
 }
 
@@ -158,8 +164,9 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGPIPE, SIG_IGN);
 
-    const int listener = listenOn(options);
-    std::cout << "listening on " << options.address << ":" << options.port << std::endl;
+    int port = 0;
+    const int listener = listenOn(options, port);
+    std::cout << "listening on " << options.address << ":" << port << std::endl;
 
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::seconds(options.seconds);
