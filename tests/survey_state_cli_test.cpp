@@ -13,7 +13,6 @@
 #include <csignal>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -179,11 +178,12 @@ TEST_F(SurveyStateCliTest, ARestartedRunGoesOnWhereTheStateLeftIt) {
         const std::string said = err();
         EXPECT_TRUE(said.starts_with("rangeconv: state read from s.state: "));
         // "since" the first counted report, once there is one.
-        const std::regex start("^rangeconv: state read from s\\.state: [0-9]+ points?, " +
-                               std::to_string(k) +
-                               " lines( since 2008-11-28 14:50:[0-9]{2})?; connecting to " +
-                               std::regex_replace(name, std::regex("\\."), "\\.") + "\n");
-        EXPECT_TRUE(std::regex_search(said, start)) << said;
+        const std::string start = said.substr(0, said.find('\n') + 1);
+        EXPECT_TRUE(start.starts_with("rangeconv: state read from s.state: ")) << start;
+        EXPECT_TRUE(start.find(" points, " + std::to_string(k) + " lines") != std::string::npos ||
+                    start.find(" point, " + std::to_string(k) + " lines") != std::string::npos)
+            << start;
+        EXPECT_TRUE(start.ends_with("; connecting to " + name + "\n")) << start;
         if (k > 18) {
             EXPECT_NE(said.find(" lines since 2008-11-28 14:50:"), std::string::npos) << said;
         }

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -199,9 +198,15 @@ TEST_F(SurveyStatePosixTest, TheStateIsSyncedRenamedAndItsFolderSynced) {
         {Session{{readBytes((kSurveyData / "small.log").string())}, Session::End::Close}});
     const std::string name = "127.0.0.1:" + std::to_string(server.port());
     const fs::path trace = scratch_->path() / "trace";
+    // The leak checker of a sanitizer build cannot work under ptrace; the rest of it can.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions =
+        std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
     const testing_support::ProgramRun r =
         testing_support::runProgram(strace,
                                     {"-f",
+                                     "-E",
+                                     asanOptions,
                                      "-o",
                                      trace.string(),
                                      "-e",
@@ -225,36 +230,71 @@ TEST_F(SurveyStatePosixTest, TheStateIsSyncedRenamedAndItsFolderSynced) {
                                      "--quiet"},
                                     settings());
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::string calls = readBytes(trace.string());
+    std::vector<std::string> calls;
+    {
+        const std::string text = readBytes(trace.string());
+        std::size_t start = 0;
+        for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+            calls.push_back(text.substr(start, nl - start));
+    }
+    const auto has = [](const std::string& line, const std::string& part) {
+        return line.find(part) != std::string::npos;
+    };
+    // What a call returned: "openat(...) = 5" gives "5".
+    const auto result = [](const std::string& line) {
+        const std::size_t at = line.rfind(" = ");
+        return at == std::string::npos ? std::string() : line.substr(at + 3);
+    };
+    const auto dump = [&calls] {
+        std::string all;
+        for (const std::string& line : calls)
+            all += line + "\n";
+        return all;
+    };
     for (const std::string file : {"s.state", "out.txt"}) {
         SCOPED_TRACE(file);
         // rename(".s.state.Ab12Cd", "s.state") = 0, or renameat's or renameat2's form of it.
-        std::smatch m;
-        const std::regex renamed("rename[a-z0-9]*\\([^\"]*\"(\\." +
-                                 std::regex_replace(file, std::regex("\\."), "\\.") +
-                                 "\\.[A-Za-z0-9]{6})\", [^\"]*\"" + file + "\"");
-        ASSERT_TRUE(std::regex_search(calls, m, renamed)) << calls;
-        const std::string temp = m[1].str();
-        const std::size_t renameAt = static_cast<std::size_t>(m.position(0));
-        const std::string after = m.suffix();
+        const std::string stem = "\"." + file + ".";
+        std::size_t renamed = 0;
+        while (renamed < calls.size() &&
+               !(has(calls[renamed], "rename") && has(calls[renamed], stem) &&
+                 has(calls[renamed], "\"" + file + "\"")))
+            ++renamed;
+        ASSERT_LT(renamed, calls.size()) << dump();
+        const std::string& line = calls[renamed];
+        const std::size_t at = line.find(stem) + 1;
+        const std::string temp = line.substr(at, line.find('"', at) - at);
+        EXPECT_EQ(temp.size(), file.size() + 8) << line;
         // Made, written and synced before the rename.
-        const std::string before = calls.substr(0, renameAt);
-        const std::regex created("openat\\([^\"]*\"" +
-                                 std::regex_replace(temp, std::regex("\\."), "\\.") +
-                                 "\", [^)]*O_CREAT[^)]*\\) = ([0-9]+)");
-        ASSERT_TRUE(std::regex_search(before, m, created)) << before;
-        const std::string fd = m[1].str();
-        const std::string between = m.suffix();
-        const std::size_t wrote = between.find("write(" + fd + ", \"");
-        const std::size_t synced = between.find("fsync(" + fd + ")");
-        ASSERT_NE(wrote, std::string::npos) << between;
-        ASSERT_NE(synced, std::string::npos) << between;
+        std::size_t created = renamed;
+        while (created > 0 &&
+               !(has(calls[created - 1], "openat(") &&
+                 has(calls[created - 1], "\"" + temp + "\"") && has(calls[created - 1], "O_CREAT")))
+            --created;
+        ASSERT_GT(created, 0u) << dump();
+        const std::string fd = result(calls[created - 1]);
+        std::size_t wrote = calls.size(), synced = calls.size();
+        for (std::size_t k = created; k < renamed; ++k) {
+            if (wrote == calls.size() && has(calls[k], "write(" + fd + ", \""))
+                wrote = k;
+            if (synced == calls.size() && has(calls[k], "fsync(" + fd + ")"))
+                synced = k;
+        }
+        ASSERT_LT(wrote, renamed) << "no write before the rename\n" << dump();
+        ASSERT_LT(synced, renamed) << "no sync before the rename\n" << dump();
         EXPECT_LT(wrote, synced);
         // Then the folder, opened and synced.
-        const std::regex folder("openat\\([^\"]*\"\\.\", O_RDONLY[^)]*O_DIRECTORY[^)]*\\) = "
-                                "([0-9]+)");
-        ASSERT_TRUE(std::regex_search(after, m, folder)) << after.substr(0, 2000);
-        EXPECT_NE(m.suffix().str().find("fsync(" + m[1].str() + ")"), std::string::npos);
+        std::size_t folder = renamed + 1;
+        while (folder < calls.size() &&
+               !(has(calls[folder], "openat(") && has(calls[folder], "\".\", O_RDONLY") &&
+                 has(calls[folder], "O_DIRECTORY")))
+            ++folder;
+        ASSERT_LT(folder, calls.size()) << dump();
+        const std::string folderFd = result(calls[folder]);
+        bool folderSynced = false;
+        for (std::size_t k = folder + 1; k < calls.size() && !folderSynced; ++k)
+            folderSynced = has(calls[k], "fsync(" + folderFd + ")");
+        EXPECT_TRUE(folderSynced) << dump();
     }
 }
 
