@@ -285,6 +285,16 @@ state_lines_of() { lines_in "$(journal_of "$1" | grep -E "$STATE_WRITTEN" | tail
 # Usage: state_writes INVOCATION; more_state_writes INVOCATION N
 state_writes() { journal_of "$1" | grep -cE "$STATE_WRITTEN" || true; }
 more_state_writes() { [ "$(state_writes "$1")" -gt "$2" ]; }
+# The lines of the state a run started from: 0 for none, nothing when it has not said.
+# Usage: start_lines_of INVOCATION_ID
+start_lines_of() {
+    local line
+    line=$(journal_of "$1" | grep -m1 -E '^rangeconv: (state read from|no state at)' || true)
+    case $line in
+    *"no state at"*) echo 0 ;;
+    ?*) lines_in "$line" ;;
+    esac
+}
 # The survey's journal line for a state write.
 STATE_WRITTEN='^rangeconv: state written'
 
@@ -310,34 +320,47 @@ same_coverage() {
 }
 
 # The lines the survey kept over its runs, as a log: run N of the unit had connection N of
-# the feeder, and kept (by its last state write) the first of the lines it was sent, as many
-# as its count went up since the run before. Fails if a run kept more than it was sent or a
-# count went down. Usage: kept_lines OUT INVOCATION...
+# the feeder, and kept the first of the lines it was sent, as many as the state grew by. What
+# a run left in the state, the next run's start line says ("state read from ...: 1,234
+# lines"); the journal's last state write of a run says the same, unless the kill came
+# between the file's rename and that line. The last run's is the state written at its stop.
+# Fails if a run kept more than it was sent, or a state said written was not read.
+# Usage: kept_lines OUT INVOCATION...
 kept_lines() {
     local out=$1
     shift
     stop_feeder
-    local -a first sent
+    local -a first sent runs
     local conn f s
     while read -r _ conn _ f _ s; do
         first+=("$f")
         sent+=("$s")
     done <"$RUN/feed.record"
-    [ ${#first[@]} -eq $# ] ||
-        fail "the feeder had ${#first[@]} connections for $# runs of the survey: $(tr '\n' ';' <"$RUN/feed.record")"
+    runs=("$@")
+    [ ${#first[@]} -eq ${#runs[@]} ] ||
+        fail "the feeder had ${#first[@]} connections for ${#runs[@]} runs of the survey: $(tr '\n' ';' <"$RUN/feed.record")"
     : >"$out"
-    local before=0 run=0 inv now kept
-    for inv in "$@"; do
-        now=$(state_lines_of "$inv")
-        now=${now:-$before}
+    local before=0 run now written kept
+    for run in "${!runs[@]}"; do
+        written=$(state_lines_of "${runs[run]}")
+        if [ $((run + 1)) -lt ${#runs[@]} ]; then
+            now=$(start_lines_of "${runs[run + 1]}")
+            [ -n "$now" ] || fail "run $((run + 2)) says nothing of the state at its start"
+            if [ -n "$written" ] && [ "$written" -gt "$now" ]; then
+                fail "run $((run + 1)) wrote a state of $written lines; run $((run + 2)) read one of $now"
+            fi
+            [ "${written:-$before}" = "$now" ] ||
+                note "run $((run + 1)) was killed after writing a state of $now lines, before saying so"
+        else
+            now=${written:-$before}
+        fi
         kept=$((now - before))
-        [ $kept -ge 0 ] || fail "run $((run + 1)) wrote a state of $now lines after one of $before"
+        [ $kept -ge 0 ] || fail "run $((run + 1)) left a state of $now lines after one of $before"
         [ $kept -le "${sent[run]}" ] ||
             fail "run $((run + 1)) counted $kept lines of the ${sent[run]} it was sent"
         note "run $((run + 1)): sent ${sent[run]} lines from line $((first[run] + 1)), kept $kept"
         awk -v from="${first[run]}" -v to=$((first[run] + kept)) \
             'NR > to { exit } NR > from' "$RUN/feed.log" >>"$out"
         before=$now
-        run=$((run + 1))
     done
 }
