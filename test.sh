@@ -16,6 +16,7 @@ fi
 
 setup_build "$build_dir" "${options[@]}"
 cd "$build_dir"
-ctest --output-on-failure --parallel "$(nproc)"
+# The package's tests in a booted container have a stage of their own (scripts/station_tests.sh).
+ctest --output-on-failure --parallel "$(nproc)" -LE station
 echo "The window's tests on an X server:"
 "$ROOT/scripts/x_server.sh" env QT_QPA_PLATFORM=xcb ctest -L gui --output-on-failure
