@@ -24,9 +24,12 @@ namespace rangeconv {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Converter;
 using testing_support::namesIn;
+using testing_support::occurrences;
 using testing_support::pollUntil;
 using testing_support::readBytes;
+using testing_support::replaced;
 using testing_support::RunSettings;
 using testing_support::ScriptedServer;
 using testing_support::Session;
@@ -35,20 +38,6 @@ const fs::path kSurveyData = fs::path(RANGECONV_TEST_DATA) / "survey_cli";
 // small.log's station (see survey_cli_test).
 constexpr const char* kLat = "51.47";
 constexpr const char* kLon = "-0.4543";
-
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
 
 // small.log cut after its eighteenth line.
 struct Halves {
@@ -111,29 +100,6 @@ class SurveyLiveTest : public ::testing::Test {
     std::optional<testing_support::ScratchDir> scratch_;
     fs::path work_;
     fs::path captures_;
-};
-
-// A converter that goes astray must not outlive the test.
-class Converter {
-  public:
-    explicit Converter(pid_t pid) : pid_(pid) {}
-    ~Converter() {
-        if (pid_ > 0 && !ended()) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool ended() {
-        reaped_ = reaped_ || ::waitpid(pid_, &status_, WNOHANG) == pid_;
-        return reaped_;
-    }
-    pid_t pid() const { return pid_; }
-    int status() const { return status_; }
-
-  private:
-    pid_t pid_;
-    bool reaped_ = false;
-    int status_ = 0;
 };
 
 // Stopped while it waits to retry or while it is connected, after the second connection

@@ -25,7 +25,9 @@ namespace rangeconv {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Converter;
 using testing_support::namesIn;
+using testing_support::occurrences;
 using testing_support::pollUntil;
 using testing_support::readBytes;
 using testing_support::RunSettings;
@@ -35,35 +37,6 @@ using testing_support::Session;
 const fs::path kSurveyData = fs::path(RANGECONV_TEST_DATA) / "survey_cli";
 constexpr const char* kLat = "51.47";
 constexpr const char* kLon = "-0.4543";
-
-class Converter {
-  public:
-    explicit Converter(pid_t pid) : pid_(pid) {}
-    ~Converter() {
-        if (pid_ > 0 && !ended()) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool ended() {
-        reaped_ = reaped_ || ::waitpid(pid_, &status_, WNOHANG) == pid_;
-        return reaped_;
-    }
-    pid_t pid() const { return pid_; }
-    int status() const { return status_; }
-
-  private:
-    pid_t pid_;
-    bool reaped_ = false;
-    int status_ = 0;
-};
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
 
 class SurveyStatePosixTest : public ::testing::Test {
   protected:

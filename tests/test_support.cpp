@@ -316,4 +316,30 @@ fs::path converterBinary() {
     return binary;
 }
 
+Converter::~Converter() {
+    if (pid_ > 0 && !ended()) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool Converter::ended() {
+    reaped_ = reaped_ || ::waitpid(pid_, &status_, WNOHANG) == pid_;
+    return reaped_;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 } // namespace rangeconv::testing_support

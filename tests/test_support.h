@@ -141,4 +141,29 @@ std::filesystem::path converterBinary();
 /// True when the converter under test is the Windows build.
 bool testingWindowsBuild();
 
+/// A converter from startProgram that goes astray must not outlive the test: killed and
+/// reaped when it has not ended by then.
+class Converter {
+  public:
+    explicit Converter(pid_t pid) : pid_(pid) {}
+    ~Converter();
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    /// Reaps it once it has ended; status() is then its wait status.
+    bool ended();
+    pid_t pid() const { return pid_; }
+    int status() const { return status_; }
+
+  private:
+    pid_t pid_;
+    bool reaped_ = false;
+    int status_ = 0;
+};
+
+/// text with every from replaced by to.
+std::string replaced(std::string text, const std::string& from, const std::string& to);
+
+/// How often part occurs in text, overlaps counted.
+std::size_t occurrences(const std::string& text, const std::string& part);
+
 } // namespace rangeconv::testing_support
