@@ -32,11 +32,8 @@ survey_and_purge() {
     in_ct test ! -e "/etc/systemd/system/multi-user.target.wants/$UNIT" ||
         fail "the service is left enabled after the purge"
     is_active && fail "the survey runs after the purge"
-    if in_ct getent passwd _rangeconv >/dev/null; then
-        note "the user _rangeconv is kept after the purge"
-    else
-        note "the user _rangeconv is removed by the purge"
-    fi
+    # Kept, as Debian's system users are: the kept coverage must not lose its owner.
+    in_ct getent passwd _rangeconv >/dev/null || fail "the user _rangeconv is gone after the purge"
 }
 
 survey_and_purge
