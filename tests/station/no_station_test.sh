@@ -8,6 +8,11 @@ install_package "/root/$(basename "$STATION_DEB")"
 note "installed"
 
 in_ct systemctl is-enabled --quiet "$UNIT" || fail "$UNIT is not enabled"
+# The unit's hardening as this systemd rates it: 2.0 or less.
+exposure=$(in_ct systemd-analyze security --no-pager "$UNIT" | sed -nE 's/.*Overall exposure level for [^:]*: ([0-9.]+).*/\1/p')
+[ -n "$exposure" ] || fail "systemd-analyze security gave no exposure level"
+awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }' || fail "$UNIT's exposure level is $exposure, above 2.0"
+note "exposure level $exposure"
 in_ct grep -qx 'RANGECONV_LAT=' /etc/default/rangeconv || fail "RANGECONV_LAT is not empty"
 # A start by hand is skipped the same way as the install's.
 in_ct systemctl start "$UNIT" || true
