@@ -1,8 +1,11 @@
 // Writes the seed inputs that no fixture file gives: byte forms of component descriptions,
-// settings files, a layered file with one whole layer and one with control characters.
-// make_seeds FOLDER writes into FOLDER/object_text, FOLDER/section_file and FOLDER/layered.
+// settings files, a layered file with one whole layer and one with control characters, the
+// survey's state files. make_seeds FOLDER writes into FOLDER/object_text,
+// FOLDER/section_file, FOLDER/layered and FOLDER/survey_state.
 #include "platform/components/stream_format.h"
 #include "settings/section_file.h"
+#include "survey/survey.h"
+#include "survey/survey_state.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -166,6 +169,30 @@ std::string compressed(std::string_view text) {
     return bytes;
 }
 
+// A survey's state after a few aircraft, one of them still waiting for a report that confirms
+// it, and a line that does not read: with its checksum line (first byte 0), and without it
+// (first byte 1, so the fuzzer puts it back).
+std::string surveyState(bool withChecksum) {
+    survey::SurveySettings settings;
+    settings.station = {51.47, -0.4543};
+    survey::SurveyAccumulator accumulator(settings);
+    const char* lines[] = {
+        "MSG,3,1,1,4CA2D6,1,2024/05/01,12:00:00.000,2024/05/01,12:00:00.000,,30000,,,51.9,-0.45,,,0,0,0,0",
+        "MSG,3,1,1,4CA2D6,1,2024/05/01,12:00:05.000,2024/05/01,12:00:05.000,,30025,,,51.91,-0.45,,,0,0,0,0",
+        "MSG,3,1,1,3C6586,1,2024/05/01,12:00:06.000,2024/05/01,12:00:06.000,,8000,,,51.2,-1.1,,,0,0,0,0",
+        "MSG,2,1,1,40621D,1,2024/05/01,12:00:07.000,2024/05/01,12:00:07.000,,,,,51.47,-0.46,,,0,0,0,1",
+        "MSG,3,1,1,4CA2D6,1,2024/05/01,12:00:0",
+    };
+    std::uint64_t number = 0;
+    for (const char* line : lines)
+        accumulator.addLine(line, "127.0.0.1:30003", ++number);
+    const std::string bytes =
+        survey::encodeSurveyState({settings, {"127.0.0.1:30003"}, accumulator.state()});
+    if (withChecksum)
+        return '\x00' + bytes;
+    return '\x01' + bytes.substr(0, bytes.rfind("crc32 "));
+}
+
 bool put(const fs::path& file, const std::string& bytes) {
     std::ofstream out(file, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -183,7 +210,8 @@ int main(int argc, char** argv) {
     const fs::path text = root / "object_text";
     const fs::path sections = root / "section_file";
     const fs::path layered = root / "layered";
-    for (const fs::path& folder : {text, sections, layered})
+    const fs::path state = root / "survey_state";
+    for (const fs::path& folder : {text, sections, layered, state})
         fs::create_directories(folder);
 
     const std::string forms =
@@ -199,7 +227,9 @@ int main(int argc, char** argv) {
                     put(sections / "empty.ini", compressed("")) &&
                     put(sections / "trailing_bytes.ini", compressed("[A]\r\nx\r\n") + "[B]\r\n") &&
                     put(layered / "whole_layer.out", wholeLayer()) &&
-                    put(layered / "controls.out", controlsInLayer());
+                    put(layered / "controls.out", controlsInLayer()) &&
+                    put(state / "with_checksum.state", surveyState(true)) &&
+                    put(state / "checksum_added.state", surveyState(false));
     if (!ok) {
         std::fprintf(stderr, "make_seeds: cannot write into %s\n", root.c_str());
         return 1;

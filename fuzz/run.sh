@@ -35,7 +35,8 @@ BIN="$OUT/build/fuzz"
 # layer). The layered fuzzer's first byte picks the layers, so the fixtures get one in front:
 # all layers and home.
 CORPUS="$OUT/corpus"
-mkdir -p "$CORPUS"/{range,layered,section_file,object_text,readsb,vrs,heywhatsthat,geojson,sbs,log_input}
+mkdir -p "$CORPUS"/{range,layered,section_file,object_text,readsb,vrs,heywhatsthat,geojson,sbs}
+mkdir -p "$CORPUS"/{log_input,survey_state}
 cp "$ROOT"/tests/data/*.dat "$ROOT"/tests/data/*.bin "$CORPUS/range/"
 for target in readsb vrs heywhatsthat; do
     cp "$ROOT"/tests/data/"$target"_*.json "$CORPUS/$target/"
@@ -66,7 +67,8 @@ for file in "$ROOT"/tests/data/survey/*.sbs; do
 done
 "$BIN/make_seeds" "$CORPUS"
 # Inputs that once failed stay seeds, so each run starts from them.
-for target in range layered section_file object_text readsb vrs heywhatsthat geojson sbs log_input; do
+for target in range layered section_file object_text readsb vrs heywhatsthat geojson sbs log_input \
+    survey_state; do
     if [ -d "$ROOT/tests/data/fuzz/$target" ]; then
         cp "$ROOT/tests/data/fuzz/$target"/* "$CORPUS/$target/"
     fi
@@ -75,9 +77,10 @@ done
 # target, longest input: range lines are short; a layered file needs 360 bearings per layer;
 # settings files stay a few kilobytes, and a larger one can inflate a thousandfold; a JSON
 # outline of 360 points has a few kilobytes; SBS lines have a hundred bytes each; a compressed
-# log of a few kilobytes holds several frames or streams.
+# log of a few kilobytes holds several frames or streams; a state of a few aircraft a few.
 TARGETS=("range 4096" "layered 20000" "section_file 8192" "object_text 8192" "readsb 16384"
-    "vrs 16384" "heywhatsthat 16384" "geojson 16384" "sbs 8192" "log_input 8192")
+    "vrs 16384" "heywhatsthat 16384" "geojson 16384" "sbs 8192" "log_input 8192"
+    "survey_state 8192")
 
 # Leaves its result in OUT/TARGET.status: 0 when the fuzzer found nothing.
 run_one() {
