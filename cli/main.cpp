@@ -505,8 +505,6 @@ int main(int argc, char** argv) {
             return 3;
         } catch (const survey::OutputFailed& e) {
             report(std::nullopt, e.what());
-        } catch (const survey::HostNotFound& e) {
-            report(std::nullopt, e.what());
         } catch (const serve::ServeError& e) {
             report(std::nullopt, e.what());
         } catch (const coverage::FormatError& e) {

@@ -7,9 +7,8 @@
 
 chroot_dir="$work/chroot"
 # The archive this machine uses, for debootstrap and the chroot's apt.
-chroot_mirror=$(awk '/^URIs:/ && $2 !~ /security/ { print $2; exit }' \
-    /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
-[ -n "$chroot_mirror" ] || chroot_mirror=http://deb.debian.org/debian
+source "$ROOT/scripts/debian_mirror.sh"
+chroot_mirror=$(debian_mirror)
 
 # Runs COMMAND... as root inside the chroot, with /proc mounted for the time.
 in_chroot() {

@@ -35,23 +35,8 @@ command -v debootstrap >/dev/null || {
         >&2
 }
 
-# The machine's own Debian mirror: the first deb line (or deb822 entry) for bookworm.
-mirror=$(
-    {
-        cat /etc/apt/sources.list 2>/dev/null
-        cat /etc/apt/sources.list.d/*.list 2>/dev/null
-    } | awk '$1 == "deb" && $3 ~ /^bookworm$/ { print $2; exit }' || true
-)
-if [ -z "$mirror" ]; then
-    mirror=$(awk '
-        /^$/ { if (deb && bookworm && uri != "") { print uri; exit } deb = bookworm = 0; uri = "" }
-        /^Types:/ && / deb( |$)/ { deb = 1 }
-        /^URIs:/ { uri = $2 }
-        /^Suites:/ && / bookworm( |$)/ { bookworm = 1 }
-        END { if (deb && bookworm && uri != "") print uri }
-    ' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -1 || true)
-fi
-mirror=${mirror:-http://deb.debian.org/debian}
+source "$ROOT/scripts/debian_mirror.sh"
+mirror=$(debian_mirror)
 
 # Older versions of the root are of no more use.
 for old in "$deps"/station-root-*; do

@@ -210,11 +210,8 @@ void Confirmation::releaseIdle(std::int64_t nowMs) {
         if (idle && track.size > 0) {
             const Entry& newest =
                 track.ring[(track.next + kConfirmationWindow - 1) % kConfirmationWindow];
-            // Subtracted so that no time, however odd, overflows.
-            idle = newest.ordered.report.timeMs<
-                nowMs&& static_cast<std::uint64_t>(nowMs) -
-                static_cast<std::uint64_t>(
-                    newest.ordered.report.timeMs)> static_cast<std::uint64_t>(kWindowKeptMs);
+            idle = msAfter(newest.ordered.report.timeMs, nowMs) >
+                   static_cast<std::uint64_t>(kWindowKeptMs);
         }
         if (!idle) {
             kept.push_back(static_cast<std::uint32_t>(number));

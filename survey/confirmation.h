@@ -58,8 +58,14 @@ struct ConfirmationState {
     std::vector<Window> windows;        ///< in the order the aircraft first came
     std::vector<std::uint32_t> retired; ///< aircraft whose windows were given back, ascending
     std::uint64_t notConfirmed = 0;
-    bool operator==(const ConfirmationState&) const = default;
 };
+
+/// How many ms later is than earlier, 0 when it is not later: for any two times, however
+/// odd, without overflow.
+inline std::uint64_t msAfter(std::int64_t earlier, std::int64_t later) {
+    return later > earlier ? static_cast<std::uint64_t>(later) - static_cast<std::uint64_t>(earlier)
+                           : 0;
+}
 
 /// How long an aircraft's window is kept after its last report (by the reports' times): far
 /// beyond the kConfirmationMaxGapMs that any comparison reaches.

@@ -3,6 +3,7 @@
 #include "portable/local_time.h"
 #include "portable/network.h"
 #include "portable/stop_requests.h"
+#include "survey/confirmation.h"
 #include "survey/log_survey.h"
 
 #include <algorithm>
@@ -242,11 +243,8 @@ class LiveRun {
         // reports in minutes, and a state just taken up may hold idle windows.
         const std::optional<std::int64_t> latest = survey_.latestReportMs();
         const bool reportsMoved =
-            latest && (!releasedAtMs_ ||
-                       (*latest > *releasedAtMs_ &&
-                        static_cast<std::uint64_t>(*latest) -
-                                static_cast<std::uint64_t>(*releasedAtMs_) >=
-                            static_cast<std::uint64_t>(kReleaseEvery.count())));
+            latest && (!releasedAtMs_ || msAfter(*releasedAtMs_, *latest) >=
+                                             static_cast<std::uint64_t>(kReleaseEvery.count()));
         if (now >= nextRelease_ || reportsMoved) {
             survey_.releaseIdleWindows();
             nextRelease_ = now + kReleaseEvery;

@@ -24,12 +24,6 @@ LiveSource parseLiveSource(std::string_view text);
 /// "90s", "15m", "24h", "7d"; throws std::invalid_argument with a message for the user.
 std::chrono::milliseconds parseSpan(std::string_view text);
 
-/// The host name does not resolve (the live survey retries it; others may not).
-class HostNotFound : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
 struct LiveProgress {
     const SurveyAccumulator* survey = nullptr;
     double elapsedSeconds = 0;

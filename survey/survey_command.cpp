@@ -376,31 +376,29 @@ void runSurvey(const SurveyJob& job, const Publish& publish) {
             }
             last.emplace(std::move(combined));
         };
-        if (job.statePath && job.saveState) {
+        const bool saving = job.statePath && job.saveState;
+        if (saving)
             hooks.saveEvery = job.stateEvery;
-            hooks.save = [&](LiveHooks::SaveCall call) {
-                ending = call == LiveHooks::SaveCall::End;
-                // The file holds these lines already.
-                if (call != LiveHooks::SaveCall::Asked && savedLines == survey.lines())
-                    return;
-                SavedSurvey saved{settings, inputs, survey.state()};
-                try {
-                    job.saveState(encodeSurveyState(saved));
-                } catch (const OutputFailed& e) {
-                    failed(e);
-                    return;
-                }
-                savedLines = saved.survey.counts.lines;
-                sayOver("state written to " + *job.statePath + ": " +
-                        counted(saved.survey.counts.lines, "line", "lines") + ", " +
-                        counted(saved.survey.counts.counted, "counted report", "counted reports") +
-                        ", " + counted(saved.survey.table.size(), "point", "points"));
-            };
-        } else {
-            hooks.save = [&](LiveHooks::SaveCall call) {
-                ending = call == LiveHooks::SaveCall::End;
-            };
-        }
+        // Also without a state file: the call at the end tells the last publish that a failure
+        // is no longer tried again.
+        hooks.save = [&](LiveHooks::SaveCall call) {
+            ending = call == LiveHooks::SaveCall::End;
+            // The file holds these lines already.
+            if (!saving || (call != LiveHooks::SaveCall::Asked && savedLines == survey.lines()))
+                return;
+            SavedSurvey saved{settings, inputs, survey.state()};
+            try {
+                job.saveState(encodeSurveyState(saved));
+            } catch (const OutputFailed& e) {
+                failed(e);
+                return;
+            }
+            savedLines = saved.survey.counts.lines;
+            sayOver("state written to " + *job.statePath + ": " +
+                    counted(saved.survey.counts.lines, "line", "lines") + ", " +
+                    counted(saved.survey.counts.counted, "counted report", "counted reports") +
+                    ", " + counted(saved.survey.table.size(), "point", "points"));
+        };
         // The text takes a snapshot of the survey: only for a line that is shown.
         if (progress.shown())
             hooks.progress = [&progress](const LiveProgress& p) {

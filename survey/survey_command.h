@@ -111,8 +111,8 @@ std::vector<std::string> surveySummary(const SurveyResult& result, const Earlier
 /// request included), then says the summary on standard error. Unless quiet, a progress line
 /// is shown while it runs when standard error is a terminal. The earlier result is read
 /// before anything else, so it may be the very file that publish replaces. Throws
-/// SurveyInputError, HostNotFound and what publish throws; nothing is published then, except
-/// by a live run that had published before.
+/// SurveyInputError, StateFileError, OutputFailed (a write that failed at the end) and what
+/// publish throws; nothing is published then, except by a live run that had published before.
 void runSurvey(const SurveyJob& job, const Publish& publish);
 
 } // namespace rangeconv::survey

@@ -59,7 +59,23 @@ def one_pixel_png():
             + chunk(b"IDAT", zlib.compress(b"\x00\xc8\xd8\xe0")) + chunk(b"IEND", b""))
 
 
-class TileServer:
+class LoopbackServer:
+    """An HTTP server of the test's on a free loopback port, each request on a thread."""
+
+    def __init__(self, handler):
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.server.daemon_threads = True
+        self.port = self.server.server_port
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+        self.thread.join(timeout=5)
+
+
+class TileServer(LoopbackServer):
     """A tile server on a free loopback port: one light grey pixel for any path, each path
     kept."""
 
@@ -79,19 +95,10 @@ class TileServer:
                 self.end_headers()
                 self.wfile.write(body)
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.server.daemon_threads = True
-        self.port = self.server.server_port
-        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
-        self.thread.start()
-
-    def close(self):
-        self.server.shutdown()
-        self.server.server_close()
-        self.thread.join(timeout=5)
+        super().__init__(Handler)
 
 
-class PrefixProxy:
+class PrefixProxy(LoopbackServer):
     """A reverse proxy on a free loopback port that puts `upstream` under /rangeconv/ and
     answers 404 to anything outside it."""
 
@@ -130,16 +137,8 @@ class PrefixProxy:
                 finally:
                     connection.close()
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.server.daemon_threads = True
-        self.url = f"http://127.0.0.1:{self.server.server_port}/rangeconv/"
-        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
-        self.thread.start()
-
-    def close(self):
-        self.server.shutdown()
-        self.server.server_close()
-        self.thread.join(timeout=5)
+        super().__init__(Handler)
+        self.url = f"http://127.0.0.1:{self.port}/rangeconv/"
 
 
 class PageTest(unittest.TestCase):
