@@ -146,13 +146,7 @@ if [ "$testing" = 1 ]; then
     if [ ! -x "$reference" ] || [ ! -x "$gen" ]; then
         refbuild="$work/reference"
         echo "Building the reference converter in $refbuild"
-        build_geographiclib "$refbuild"
-        build_httplib "$refbuild"
-        install_missing "${BUILD_PACKAGES[@]}"
-        cmake -S "$ROOT" -B "$refbuild" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DCMAKE_PREFIX_PATH="$refbuild/_deps/prefix" -DRANGECONV_BUILD_GUI=OFF \
-            -DRANGECONV_BUILD_TESTS=OFF >/dev/null
-        cmake --build "$refbuild" --target rangeconv sbs-log-gen --parallel "$jobs" >/dev/null
+        setup_build "$refbuild" -DRANGECONV_BUILD_GUI=OFF -DRANGECONV_BUILD_TESTS=OFF >/dev/null
         reference="$refbuild/cli/rangeconv" gen="$refbuild/tools/sbs-log-gen"
     fi
     other="$extracted/usr/bin/rangeconv"
