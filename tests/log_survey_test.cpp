@@ -6,10 +6,12 @@
 #include "portable/files.h"
 #include "test_support.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -31,6 +33,7 @@ namespace {
 using namespace rangeconv::survey;
 using rangeconv::testing_support::changed;
 using rangeconv::testing_support::gzipped;
+using rangeconv::testing_support::pollUntil;
 using rangeconv::testing_support::ScratchDir;
 namespace compressed = rangeconv::testing_support;
 
@@ -1200,7 +1203,6 @@ TEST(LogSurvey, TheProgressLineSaysShareRateAndTimeLeft) {
         EXPECT_EQ(progressLine(c.progress), c.line);
 }
 
-
 // ---- The snapshots while the logs are read
 
 // How a later view of the survey falls short of an earlier one, empty when it does not: a
@@ -1404,8 +1406,9 @@ TEST(LogSurvey, SnapshotsGrowAndLeaveTheResultAsItIsForEveryThreadCount) {
                             writeAll(writeEnd, std::string_view(c.bytes).substr(
                                                    k * third, k < 2 ? third : std::string::npos));
                             if (k < 2)
-                                eachThirdSeen = watch.waitForMore(known, std::chrono::seconds(60)) &&
-                                                eachThirdSeen;
+                                eachThirdSeen =
+                                    watch.waitForMore(known, std::chrono::seconds(60)) &&
+                                    eachThirdSeen;
                         }
                         ::close(writeEnd);
                     });
@@ -1511,28 +1514,56 @@ TEST(LogSurvey, SnapshotsShowStandardInputSoFarAtMostFourTimesASecond) {
     }
 }
 
+// The log comes through a pipe that stays open until the hook has been called: a file could
+// be read to its end by the other threads before the calling one took a snapshot.
 TEST(LogSurvey, ASnapshotHookThatThrowsEndsTheSurveyWithItsError) {
-    ScratchDir dir("log_survey");
     LogShape shape;
     shape.lines = 20000;
-    const std::string path = dir.write("day.sbs", generatedLog(shape));
+    const std::string text = generatedLog(shape);
     for (unsigned threads = 1; threads <= 4; ++threads) {
         SCOPED_TRACE("threads " + std::to_string(threads));
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        const int savedInput = ::dup(0);
+        ASSERT_EQ(::dup2(ends[0], 0), 0);
+        ::close(ends[0]);
+        clearerr(stdin);
+
         LogSurveyHooks hooks;
-        int calls = 0;
+        std::atomic<int> calls{0};
         hooks.snapshot = [&](const SurveyResult&) {
             ++calls;
             throw std::runtime_error("the page has gone");
         };
+        // The whole log, then the end once the hook has been called; the write never waits
+        // for a survey that has stopped reading.
+        ASSERT_EQ(::fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+        std::thread writer([&] {
+            std::string_view rest(text);
+            while (!rest.empty() && calls == 0) {
+                const ssize_t n = ::write(ends[1], rest.data(), rest.size());
+                if (n > 0)
+                    rest.remove_prefix(static_cast<std::size_t>(n));
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            // Without a call by then, the count below says so.
+            (void)pollUntil([&] { return calls > 0; }, std::chrono::seconds(60));
+            ::close(ends[1]);
+        });
         LogPipelineTuning tuning;
         tuning.blockBytes = 4096;
         tuning.snapshotEvery = std::chrono::milliseconds(0);
         try {
-            surveyLogs({path}, stationSettings(), threads, hooks, tuning);
+            surveyLogs({"-"}, stationSettings(), threads, hooks, tuning);
             ADD_FAILURE() << "no error";
         } catch (const std::runtime_error& e) {
             EXPECT_STREQ(e.what(), "the page has gone");
         }
+        writer.join();
+        ::dup2(savedInput, 0);
+        ::close(savedInput);
+        clearerr(stdin);
         EXPECT_EQ(calls, 1);
     }
 }
